@@ -1,0 +1,47 @@
+// What differs between a real window and a test run: the window itself, the source of
+// input and key state, time and sleeping. The platform core calls these; a backend
+// feeds input back through PushEvent. Only backends and the core include this header.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+namespace platform {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // The screen was opened at this size; show a borderless window centred on the desktop.
+    virtual void OpenWindow(int width, int height) = 0;
+    // Rows [firstRow, lastRow] of the visible page changed (called with the page lock held).
+    virtual void VisibleRowsChanged(int firstRow, int lastRow) = 0;
+    // PageCopy finished (called without the page lock); tests hang their scripts here.
+    virtual void PageCopied() {}
+
+    virtual void GetWindowPosition(int& x, int& y) = 0;
+    virtual void SetWindowPosition(int x, int y) = 0;
+    virtual bool KeyDown(int scanCode) = 0;
+    virtual void Sleep(int milliseconds) = 0;
+    virtual double Now() = 0;
+    // Close the window; the core then ends the process.
+    virtual void Shutdown() = 0;
+    virtual const char* DriverName() const = 0;
+};
+
+// Installs the backend that the platform uses from now on (not owned; nullptr to detach).
+// Installing resets the platform: no screen, an empty queue, a fresh random generator.
+void InstallBackend(Backend* backend);
+
+// The lock that guards the visible page against the backend's presenting thread.
+std::mutex& PageLock();
+
+struct VisiblePage {
+    const std::uint32_t* pixels = nullptr;  // width * 4 bytes a row
+    int width = 0;
+    int height = 0;
+};
+// Only valid while PageLock() is held.
+VisiblePage LockedVisiblePage();
+
+}  // namespace platform

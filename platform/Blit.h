@@ -1,0 +1,29 @@
+// The per-row kernels behind the blits: a plain reference form, which states the
+// arithmetic, and the form the blits use, which must give the same pixels.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// One channel-wise mix: each of red, green and blue becomes d + floor((s - d) * w / 256);
+// the alpha byte of `d` stays. `w` is 0..256.
+inline std::uint32_t MixPixel(std::uint32_t d, std::uint32_t s, int w) {
+    std::uint32_t out = d & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int dc = static_cast<int>((d >> shift) & 0xFF);
+        const int sc = static_cast<int>((s >> shift) & 0xFF);
+        out |= static_cast<std::uint32_t>(dc + (((sc - dc) * w) >> 8)) << shift;
+    }
+    return out;
+}
+
+// Alpha blend a row: each source pixel weighs by its own alpha byte.
+void AlphaBlendRowReference(std::uint32_t* target, const std::uint32_t* source, int count);
+void AlphaBlendRow(std::uint32_t* target, const std::uint32_t* source, int count);
+
+// Blend a row at one weight (level + 1, 1..256), skipping mask-coloured source pixels.
+void BlendRowReference(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
+void BlendRow(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
+
+}  // namespace platform

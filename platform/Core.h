@@ -1,0 +1,56 @@
+// Platform-internal state shared by the core's files: the one screen, and how a drawing
+// target (an image or the work page) is reached. Not for the game, widgets or gfx.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Backend.h"
+#include "platform/ImageBuffer.h"
+
+namespace platform {
+
+struct ClipRect {
+    int x1 = 0, y1 = 0, x2 = -1, y2 = -1;  // inclusive; empty when x2 < x1 or y2 < y1
+};
+
+struct Screen {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pages[2];
+    int workPage = 0;
+    bool viewSet = false;
+    ClipRect view;  // always within the screen; the whole screen while no view is set
+    std::uint32_t background = 0;
+};
+
+// The one screen. Only the main thread touches it, except the visible page, which the
+// backend's thread reads under PageLock().
+Screen& TheScreen();
+Backend* CurrentBackend();
+
+// A place to draw: rows of 32-bit pixels `pitch` bytes apart, the clip rectangle in the
+// target's own pixels, and the origin that caller coordinates are relative to.
+struct Surface {
+    std::uint8_t* base = nullptr;
+    std::ptrdiff_t pitch = 0;
+    ClipRect clip;
+    int originX = 0;
+    int originY = 0;
+
+    std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(base + y * pitch); }
+};
+
+// The image, or the work page (with the view's clip and origin) for nullptr. False when
+// there is nothing to draw into.
+bool ResolveTarget(ImageBuffer* target, Surface& surface);
+
+// Bytes of pixel memory an image was created with (a capture may not grow past it).
+std::size_t ImageCapacity(const ImageBuffer* image);
+
+// Intersection of two inclusive rectangles.
+ClipRect Intersect(const ClipRect& a, const ClipRect& b);
+inline bool Empty(const ClipRect& r) { return r.x2 < r.x1 || r.y2 < r.y1; }
+
+}  // namespace platform

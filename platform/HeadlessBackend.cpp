@@ -1,0 +1,76 @@
+// The test backend: see HeadlessBackend.h.
+#include "platform/HeadlessBackend.h"
+
+#include <mutex>
+
+namespace platform {
+
+namespace {
+// A desktop for the window to be centred on.
+constexpr int DesktopWidth = 1024;
+constexpr int DesktopHeight = 768;
+}  // namespace
+
+HeadlessBackend::HeadlessBackend() { InstallBackend(this); }
+HeadlessBackend::~HeadlessBackend() { InstallBackend(nullptr); }
+
+void HeadlessBackend::At(int copy, std::function<void()> action) { actions_.emplace(copy, std::move(action)); }
+void HeadlessBackend::OnEveryCopy(std::function<void(int)> observer) { observer_ = std::move(observer); }
+
+void HeadlessBackend::SetKey(int scanCode, bool down) {
+    if (down) {
+        keysDown_.insert(scanCode);
+    } else {
+        keysDown_.erase(scanCode);
+    }
+}
+
+std::vector<std::uint32_t> HeadlessBackend::VisiblePage() const {
+    std::lock_guard<std::mutex> hold(PageLock());
+    const platform::VisiblePage page = LockedVisiblePage();
+    if (page.pixels == nullptr) return {};
+    return {page.pixels, page.pixels + static_cast<std::size_t>(page.width) * page.height};
+}
+
+std::uint32_t HeadlessBackend::VisiblePixel(int x, int y) const {
+    std::lock_guard<std::mutex> hold(PageLock());
+    const platform::VisiblePage page = LockedVisiblePage();
+    if (page.pixels == nullptr || x < 0 || y < 0 || x >= page.width || y >= page.height) return 0;
+    return page.pixels[static_cast<std::size_t>(y) * page.width + x];
+}
+
+void HeadlessBackend::OpenWindow(int width, int height) {
+    ++windowOpens_;
+    windowWidth_ = width;
+    windowHeight_ = height;
+    windowX_ = (DesktopWidth - width) / 2;
+    windowY_ = (DesktopHeight - height) / 2;
+}
+
+void HeadlessBackend::PageCopied() {
+    ++copies_;
+    if (observer_) observer_(copies_);
+    auto [first, last] = actions_.equal_range(copies_);
+    for (auto it = first; it != last; ++it) it->second();
+    if (copies_ >= copyLimit_) keysDown_.insert(ScanCodeEscape);
+}
+
+void HeadlessBackend::GetWindowPosition(int& x, int& y) {
+    x = windowX_;
+    y = windowY_;
+}
+
+void HeadlessBackend::SetWindowPosition(int x, int y) {
+    ++positionSets_;
+    windowX_ = x;
+    windowY_ = y;
+}
+
+bool HeadlessBackend::KeyDown(int scanCode) { return keysDown_.count(scanCode) != 0; }
+
+void HeadlessBackend::Sleep(int milliseconds) {
+    sleeps_.push_back(milliseconds);
+    clock_ += milliseconds / 1000.0;
+}
+
+}  // namespace platform

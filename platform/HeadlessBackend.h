@@ -1,0 +1,79 @@
+// A backend without a window, for tests: the real platform core and game run on it.
+// Provides: scripted events and key states keyed to page copies, a copy of the visible
+// page to inspect, sleeps counted instead of slept, a settable clock and window position.
+// Leaves out: any window, presenting, real time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "platform/Backend.h"
+#include "platform/Platform.h"
+
+namespace platform {
+
+class HeadlessBackend : public Backend {
+public:
+    // Installs itself as the platform's backend; the destructor detaches it.
+    HeadlessBackend();
+    ~HeadlessBackend() override;
+    HeadlessBackend(const HeadlessBackend&) = delete;
+    HeadlessBackend& operator=(const HeadlessBackend&) = delete;
+
+    // Runs `action` right after page copy number `copy` (counted from 1).
+    void At(int copy, std::function<void()> action);
+    // Runs `observer` after every page copy, with the copy's number.
+    void OnEveryCopy(std::function<void(int copy)> observer);
+
+    void Push(const InputEvent& event) { PushEvent(event); }
+    void Move(int x, int y, int dx = 0, int dy = 0) { Push({EventMouseMove, x, y, dx, dy}); }
+    void Press(int button = ButtonLeft) { Push({EventButtonPress, button, 0, 0, 0}); }
+    void Release(int button = ButtonLeft) { Push({EventButtonRelease, button, 0, 0, 0}); }
+    void SetKey(int scanCode, bool down);
+
+    // After this many page copies Esc goes down by itself, so a test that forgets to
+    // end the game cannot hang.
+    void SetCopyLimit(int copies) { copyLimit_ = copies; }
+
+    int Copies() const { return copies_; }
+    const std::vector<int>& Sleeps() const { return sleeps_; }
+    std::vector<std::uint32_t> VisiblePage() const;
+    std::uint32_t VisiblePixel(int x, int y) const;
+    int WindowX() const { return windowX_; }
+    int WindowY() const { return windowY_; }
+    int WindowOpenCount() const { return windowOpens_; }
+    int WindowWidth() const { return windowWidth_; }
+    int WindowHeight() const { return windowHeight_; }
+    int PositionSets() const { return positionSets_; }
+    // The clock starts at `seconds`; every counted sleep advances it.
+    void SetClock(double seconds) { clock_ = seconds; }
+
+    void OpenWindow(int width, int height) override;
+    void VisibleRowsChanged(int, int) override {}
+    void PageCopied() override;
+    void GetWindowPosition(int& x, int& y) override;
+    void SetWindowPosition(int x, int y) override;
+    bool KeyDown(int scanCode) override;
+    void Sleep(int milliseconds) override;
+    double Now() override { return clock_; }
+    void Shutdown() override {}
+    const char* DriverName() const override { return "headless"; }
+
+private:
+    std::multimap<int, std::function<void()>> actions_;
+    std::function<void(int)> observer_;
+    std::set<int> keysDown_;
+    std::vector<int> sleeps_;
+    int copies_ = 0;
+    int copyLimit_ = 200000;
+    int windowX_ = 0, windowY_ = 0;
+    int windowWidth_ = 0, windowHeight_ = 0;
+    int windowOpens_ = 0;
+    int positionSets_ = 0;
+    double clock_ = 1800000000.25;
+};
+
+}  // namespace platform

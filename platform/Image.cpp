@@ -1,0 +1,73 @@
+// Creation and release of images. Each image's memory is one block: a 32-byte prefix
+// that remembers the block's pixel capacity, the 32-byte header, then the rows.
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "platform/Core.h"
+#include "platform/Platform.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t BlockAlignment = 32;
+constexpr std::size_t PrefixSize = 32;
+constexpr std::uint64_t PrefixMagic = 0x54554D424C495831ull;  // "TUMBLIX1"
+// No image may need more pixel memory than a signed 32-bit offset can reach.
+constexpr std::int64_t MaxPixelBytes = std::numeric_limits<std::int32_t>::max();
+
+struct Prefix {
+    std::uint64_t magic;
+    std::uint64_t capacity;
+};
+static_assert(sizeof(Prefix) <= PrefixSize);
+
+Prefix* PrefixOf(const ImageBuffer* image) {
+    auto* bytes = reinterpret_cast<std::uint8_t*>(const_cast<ImageBuffer*>(image));
+    return reinterpret_cast<Prefix*>(bytes - PrefixSize);
+}
+
+}  // namespace
+
+ImageBuffer* CreateImage(int width, int height) {
+    if (width < 1 || height < 1 || !ScreenOpen()) return nullptr;
+    const std::int64_t pitch = PitchForWidth(width);
+    if (pitch > MaxPixelBytes || pitch * height > MaxPixelBytes) return nullptr;
+    const std::size_t capacity = static_cast<std::size_t>(pitch * height);
+    void* block = std::aligned_alloc(BlockAlignment, PrefixSize + ImageHeaderSize + capacity);
+    if (block == nullptr) return nullptr;
+
+    auto* prefix = new (block) Prefix{PrefixMagic, capacity};
+    auto* image = new (static_cast<std::uint8_t*>(block) + PrefixSize) ImageBuffer{};
+    (void)prefix;
+    image->headerType = ImageHeaderType;
+    image->bytesPerPixel = 4;
+    image->width = width;
+    image->height = height;
+    image->pitch = static_cast<std::int32_t>(pitch);
+    std::memset(image->reserved, 0, sizeof image->reserved);
+
+    auto* pixels = reinterpret_cast<std::uint32_t*>(PixelBytes(image));
+    const std::size_t words = capacity / 4;  // the row slack is filled like pixels
+    for (std::size_t i = 0; i < words; ++i) pixels[i] = MaskColour;
+    return image;
+}
+
+void DestroyImage(ImageBuffer* image) {
+    if (image == nullptr) return;
+    Prefix* prefix = PrefixOf(image);
+    assert(prefix->magic == PrefixMagic && "DestroyImage takes only images from CreateImage");
+    prefix->magic = 0;
+    std::free(prefix);
+}
+
+std::size_t ImageCapacity(const ImageBuffer* image) {
+    const Prefix* prefix = PrefixOf(image);
+    assert(prefix->magic == PrefixMagic && "not an image from CreateImage");
+    return static_cast<std::size_t>(prefix->capacity);
+}
+
+}  // namespace platform
