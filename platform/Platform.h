@@ -61,6 +61,10 @@ bool KeyDown(int scanCode);
 
 // ---- Process, time, randomness ---------------------------------------------------
 
+// Starts the platform with the window backend. The game takes no arguments; they are
+// accepted and ignored. Exits with a message when no window can be had.
+void Initialise(int argc, char** argv);
+
 // Ends the process with `status`, closing the window on the way out.
 [[noreturn]] void Exit(int status);
 
