@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps test-deps build run test clean
+.PHONY: all deps test-deps build run test quick-test clean
 
 all: build
 
@@ -21,10 +21,13 @@ build: deps
 run: build
 	./$(BUILD)/tumblix
 
+# Every test: the normal build, the sanitizer builds and a bounded fuzzing run.
 test: test-deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	scripts/run-tests all
+
+# Only the normal build's tests (faster while developing).
+quick-test: test-deps
+	scripts/run-tests normal
 
 clean:
 	rm -rf $(BUILD)
