@@ -111,8 +111,9 @@ void FrameWindow::Render() {
             platform::FillBox(frameImage, Shifted(titleLeft, -2), 6, titleRight, 21,
                               WithAlpha(titlePlateColour, TitlePlateAlpha));
         }
-        if (hideTitle == 0)
+        if (hideTitle == 0) {
             platform::DrawText(frameImage, titleLeft, 10, title, WithAlpha(titleColour, OpaqueAlpha));
+        }
     }
     const std::uint32_t border = WithAlpha(titleBarColour, OpaqueAlpha);
     if (bottomBorderImage != nullptr) {

@@ -433,10 +433,15 @@ TEST_F(GameFrame, ResizeReleasesTheImagesOfTheOldSize) {
     // Each resize creates about 400 kB of images; if the old ones were kept, twenty resizes
     // would leave megabytes more in use. (Under the address sanitizer the leak checker
     // catches the same fault.)
+    // Blocks this large may come from mmap, which the heap's arena count leaves out.
+    const auto inUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
     frame.Resize(300, 320);
-    const std::size_t before = mallinfo2().uordblks;
+    const std::size_t before = inUse();
     for (int i = 0; i < 20; ++i) frame.Resize(300, 320);
-    const std::size_t after = mallinfo2().uordblks;
+    const std::size_t after = inUse();
     EXPECT_LT(after, before + 300 * 320 * 4);
 }
 
