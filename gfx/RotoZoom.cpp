@@ -1,5 +1,5 @@
 // The rotate-and-scale blitter: the per-call geometry (steps, box, clipping), the
-// reference and incremental pixel loops, and RotoZoomPut, which runs the loop.
+// reference and incremental pixel loops, and RotoZoomPut, which picks the fast loop.
 #include "gfx/RotoZoom.h"
 
 #include <algorithm>
@@ -62,10 +62,6 @@ float SubtractTurnsWhileAbove(float x, float limit) {
     if (rest == 0.0) rest = 360.0;
     const float reduced = static_cast<float>(rest);
     return reduced > limit ? reduced - 360.0f : reduced;
-}
-
-int SampleOffset(std::uint32_t fixed) {
-    return (static_cast<std::int32_t>(fixed) >> FracBits) + static_cast<int>((fixed >> (FracBits - 1)) & 1u);
 }
 
 // 32-bit wrap-around products, without signed overflow.
@@ -186,8 +182,8 @@ void RotoZoomPutReference(const RotoZoomPlan& p) {
             const std::int64_t dx = static_cast<std::int64_t>(x) - p.centreX;
             const std::uint32_t u = WrapProduct(p.cosStep, dx) - WrapProduct(p.sinStep, dy);
             const std::uint32_t v = WrapProduct(p.sinStep, dx) + WrapProduct(p.cosStep, dy);
-            const int sx = p.halfWidth + SampleOffset(u);
-            const int sy = p.halfHeight + SampleOffset(v);
+            const int sx = p.halfWidth + RoundFixed(u);
+            const int sy = p.halfHeight + RoundFixed(v);
             if (static_cast<unsigned>(sx) < width && static_cast<unsigned>(sy) < height) {
                 row[x] = *reinterpret_cast<const std::uint32_t*>(p.source + sy * p.sourcePitch +
                                                                  static_cast<std::ptrdiff_t>(sx) * 4);
@@ -219,8 +215,8 @@ void RotoZoomPutIncremental(const RotoZoomPlan& p) {
         std::uint32_t u = uRow;
         std::uint32_t v = vRow;
         for (std::ptrdiff_t i = 0; i < columns; ++i) {
-            const int sx = halfWidth + SampleOffset(u);
-            const int sy = halfHeight + SampleOffset(v);
+            const int sx = halfWidth + RoundFixed(u);
+            const int sy = halfHeight + RoundFixed(v);
             if (static_cast<unsigned>(sx) < width && static_cast<unsigned>(sy) < height) {
                 out[i] = *reinterpret_cast<const std::uint32_t*>(source + sy * pitch +
                                                                  static_cast<std::ptrdiff_t>(sx) * 4);
@@ -238,7 +234,9 @@ void RotoZoomPutIncremental(const RotoZoomPlan& p) {
 
 void RotoZoomPut(platform::ImageBuffer* destination, const platform::ImageBuffer* source, int centreX,
                  int centreY, float angle, float scale) {
+    // Chosen once per process: the wide loop where the processor has it.
+    static const auto loop = gfx::CpuHasAvx2() ? gfx::RotoZoomPutSpansAvx2 : gfx::RotoZoomPutSpans;
     gfx::RotoZoomPlan plan;
     if (!gfx::PlanRotoZoom(destination, source, centreX, centreY, angle, scale, plan)) return;
-    gfx::RotoZoomPutIncremental(plan);
+    loop(plan);
 }

@@ -15,6 +15,11 @@ namespace gfx {
 constexpr int FracBits = 20;
 constexpr double FixedOne = 1048576.0;
 
+// A wrapped fixed-point value as whole source pixels, halves rounded up.
+inline int RoundFixed(std::uint32_t fixed) {
+    return (static_cast<std::int32_t>(fixed) >> FracBits) + static_cast<int>((fixed >> (FracBits - 1)) & 1u);
+}
+
 // The angle of the box, with each step rounded to single precision as the loop
 // "while b < 0 add 360; while b > 360 subtract 360; while b > 90 subtract 90" does.
 // False when that loop would never end: `angle` not finite, or adding / subtracting 360
@@ -74,5 +79,14 @@ void RotoZoomPutReference(const RotoZoomPlan& plan);
 // The plain loop: u and v stepped by additions along rows and down the box, four bound
 // tests per pixel.
 void RotoZoomPutIncremental(const RotoZoomPlan& plan);
+
+// The fast loops. Each box row is cut to the run of columns whose samples lie inside the
+// source, worked out exactly, so the run needs no bound tests. A run is one interval only
+// while u and v cannot wrap around 32 bits inside the box; otherwise (sources over about
+// 4096 pixels, or absurd centres) these fall back to the plain loop.
+void RotoZoomPutSpans(const RotoZoomPlan& plan);
+// The same with eight pixels a step; only for a processor with AVX2 (CpuHasAvx2()).
+void RotoZoomPutSpansAvx2(const RotoZoomPlan& plan);
+bool CpuHasAvx2();
 
 }  // namespace gfx

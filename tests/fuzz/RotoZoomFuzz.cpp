@@ -1,7 +1,8 @@
 // Fuzz target for RotoZoomPut: any angle and scale bits, any centre, sources up to
 // 512 x 512, drawn into a small destination inside guard words or onto a small screen.
 // Checks that every call returns, writes nothing outside the destination, writes only
-// pixels of the source inside the clipped box, and matches the reference loop.
+// pixels of the source inside the clipped box, and that the fast loops match the
+// reference loop.
 //
 // Input: angle bits (4 bytes), scale bits (4), centre x (4), centre y (4), source width
 // and height (2 each, taken modulo 512, plus 1), destination width and height (1 each,
@@ -167,9 +168,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(gfx::PlanRotoZoom(reference.Image(), source, centreX, centreY, angle, scale, plan),
               "plans differ");
         gfx::RotoZoomPutReference(plan);
+        // RotoZoomPut ran the widest loop the processor has; check the one-pixel one too.
+        GuardedImage narrow(width, height);
+        Check(gfx::PlanRotoZoom(narrow.Image(), source, centreX, centreY, angle, scale, plan),
+              "plans differ");
+        gfx::RotoZoomPutSpans(plan);
+        Check(narrow.GuardsIntact(), "write outside the destination");
         for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x)
+            for (int x = 0; x < width; ++x) {
                 Check(drawn.At(x, y) == reference.At(x, y), "differs from the reference");
+                Check(narrow.At(x, y) == reference.At(x, y), "one-pixel loop differs from the reference");
+            }
         }
     }
     return 0;

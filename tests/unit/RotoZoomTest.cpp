@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -25,9 +26,11 @@ constexpr float GameScale = 0.7f;  // bits 0x3F333333
 constexpr int ScreenWidth = 240;
 constexpr int ScreenHeight = 290;
 
-// Every source pixel names itself: x in the low 12 bits, y in the next 12.
+// Every source pixel names itself: x in the low 16 bits, y in the high 16 (alpha plays
+// no part in this blit). No source of these tests is wide or tall enough to make one
+// the sentinel.
 std::uint32_t Pattern(int x, int y) {
-    return 0xFF000000u | static_cast<std::uint32_t>(y) << 12 | static_cast<std::uint32_t>(x);
+    return static_cast<std::uint32_t>(y) << 16 | static_cast<std::uint32_t>(x);
 }
 
 struct ImageDeleter {
@@ -255,7 +258,7 @@ TEST_F(RotoZoomTest, GameFrameAtZeroNeverSamplesSourceColumnOrRowZero) {
     int firstColumn = 1000, lastColumn = -1, firstRow = 1000, lastRow = -1;
     for (std::uint32_t pixel : WorkPage()) {
         if (pixel == Sentinel) continue;
-        const int x = pixel & 0xFFF, y = (pixel >> 12) & 0xFFF;
+        const int x = pixel & 0xFFFF, y = pixel >> 16;
         firstColumn = std::min(firstColumn, x), lastColumn = std::max(lastColumn, x);
         firstRow = std::min(firstRow, y), lastRow = std::max(lastRow, y);
     }
@@ -508,19 +511,31 @@ TEST_F(RotoZoomTest, WrapAroundMatchesTheDirectFormula) {
     auto real = [&](double low, double high) {
         return std::uniform_real_distribution<double>(low, high)(random);
     };
-    int wrapped = 0;
-    for (int round = 0; round < 100; ++round) {
+    int wrappedIn = 0;  // pixels drawn whose unwrapped sample lies outside the source
+    for (int round = 0; round < 160; ++round) {
         const bool wide = round % 2 == 0;
         const int length = uniform(4400, 9000), thickness = uniform(1, 5);
         const int width = wide ? length : thickness, height = wide ? thickness : length;
         const auto scale = static_cast<float>(real(0.5, 2));
-        // Nearly along the picture's length, or the thin side soon misses the source.
-        const float turns[] = {0, 180, -180, static_cast<float>(real(-0.02, 0.02))};
-        const float angle = turns[round % 4] + (wide ? 0.0f : 90.0f);
-        // The destination where the 2^20-fold source offset passes 2^31: beyond 2048
-        // source pixels from the centre.
-        const int reach = static_cast<int>(real(2100, length / 2) * scale) * (round % 8 < 4 ? 1 : -1);
-        const int cx = 16 - (wide ? reach : 0), cy = 14 - (wide ? 0 : reach);
+        const int side = round % 8 < 4 ? 1 : -1;
+        float angle = 0;
+        int cx = 0, cy = 0;
+        if (round < 100) {
+            // Nearly along the picture's length (or the thin side soon misses the source),
+            // with the destination where the 2^20-fold offset passes 2^31: beyond 2048
+            // source pixels from the centre.
+            const float turns[] = {0, 180, -180, static_cast<float>(real(-0.02, 0.02))};
+            angle = turns[round % 4] + (wide ? 0.0f : 90.0f);
+            const int reach = static_cast<int>(real(2100, length / 2) * scale) * side;
+            cx = 16 - (wide ? reach : 0), cy = 14 - (wide ? 0 : reach);
+        } else {
+            // At 45 degrees the box's corners lie far beyond the picture's ends, where u or
+            // v wraps back into the source.
+            angle = round % 3 == 0 ? 45.0f : -45.0f;
+            const int reach = static_cast<int>(real(1500, length / 2 * 1.4) * scale) * side;
+            const bool sameSigns = (angle > 0) == wide;
+            cx = 16 - reach, cy = 14 - (sameSigns ? reach : -reach);
+        }
         SCOPED_TRACE(::testing::Message() << width << "x" << height << " at " << cx << "," << cy << " angle "
                                           << angle << " scale " << scale);
         ImagePtr source = MakeSource(width, height);
@@ -531,23 +546,21 @@ TEST_F(RotoZoomTest, WrapAroundMatchesTheDirectFormula) {
             SamePixels(pixels, DirectDraw(Filled(33, 29), 33, 29, width, height, cx, cy, angle, scale), 33));
         ASSERT_TRUE(destination.GuardsIntact());
 
-        // Count the calls that drew while u or v left 32 bits at a corner of the page.
         const Box box = DirectBox(width, height, cx, cy, angle, scale);
-        bool outOfRange = false;
-        for (const std::int64_t x : {0, 32}) {
-            for (const std::int64_t y : {0, 28}) {
+        for (int y = 0; y < 29; ++y) {
+            for (int x = 0; x < 33; ++x) {
+                if (pixels[y * 33 + x] == Sentinel) continue;
                 const std::int64_t u =
                     std::int64_t(box.cosStep) * (x - cx) - std::int64_t(box.sinStep) * (y - cy);
                 const std::int64_t v =
                     std::int64_t(box.sinStep) * (x - cx) + std::int64_t(box.cosStep) * (y - cy);
-                outOfRange |= std::max(std::abs(u), std::abs(v)) > std::numeric_limits<std::int32_t>::max();
+                const std::int64_t sx = width / 2 + ((u + 524288) >> 20),
+                                   sy = height / 2 + ((v + 524288) >> 20);
+                wrappedIn += sx < 0 || sx >= width || sy < 0 || sy >= height;
             }
         }
-        const bool drew =
-            std::any_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p != Sentinel; });
-        if (outOfRange && drew) ++wrapped;
     }
-    EXPECT_GT(wrapped, 30);
+    EXPECT_GT(wrappedIn, 100);
 }
 
 TEST_F(RotoZoomTest, IncrementalAndReferenceLoopsAgree) {
@@ -567,6 +580,185 @@ TEST_F(RotoZoomTest, IncrementalAndReferenceLoopsAgree) {
         gfx::RotoZoomPutReference(plan);
         ASSERT_EQ(incremental.Pixels(), reference.Pixels()) << round;
     }
+}
+
+// ---- The fast loops against the reference ------------------------------------------
+
+// Draws one call with the reference, the one-pixel fast loop and (where the processor
+// has it) the eight-pixel one, each into a fresh guarded destination, and compares them.
+// `planned` tells whether the call had anything to draw.
+::testing::AssertionResult FastLoopsMatch(const ImageBuffer* source, int pageWidth, int pageHeight, int cx,
+                                          int cy, float angle, float scale, bool& planned) {
+    static const bool avx2 = gfx::CpuHasAvx2();
+    GuardedImage reference(pageWidth, pageHeight);
+    gfx::RotoZoomPlan plan;
+    planned = gfx::PlanRotoZoom(reference.Image(), source, cx, cy, angle, scale, plan);
+    if (!planned) return ::testing::AssertionSuccess();
+    gfx::RotoZoomPutReference(plan);
+    const std::vector<std::uint32_t> expected = reference.Pixels();
+    for (const auto loop : {gfx::RotoZoomPutSpans, gfx::RotoZoomPutSpansAvx2}) {
+        if (loop == gfx::RotoZoomPutSpansAvx2 && !avx2) continue;
+        GuardedImage fast(pageWidth, pageHeight);
+        if (!gfx::PlanRotoZoom(fast.Image(), source, cx, cy, angle, scale, plan)) {
+            return ::testing::AssertionFailure() << "no plan the second time";
+        }
+        loop(plan);
+        const char* name = loop == gfx::RotoZoomPutSpans ? "one-pixel loop: " : "eight-pixel loop: ";
+        ::testing::AssertionResult same = SamePixels(fast.Pixels(), expected, pageWidth);
+        if (!same) return ::testing::AssertionFailure() << name << same.message();
+        if (!fast.GuardsIntact())
+            return ::testing::AssertionFailure() << name << "wrote outside the destination";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Random calls of every kind: small and large pictures and destinations, the game's
+// scale, tiny and huge scales, far centres, and sources long enough to wrap u or v
+// (where the fast loops fall back to the plain one).
+TEST_F(RotoZoomTest, FastLoopsAreBitIdenticalToTheReference) {
+    if (!gfx::CpuHasAvx2())
+        std::printf("No AVX2 on this processor: only the one-pixel fast loop is compared.\n");
+    std::mt19937 random(424242);
+    auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto real = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    int drawn = 0;
+    for (int round = 0; round < 1500; ++round) {
+        const int kind = round % 10;
+        const bool large = kind == 0;
+        int width = large ? uniform(1, 1024) : uniform(1, 120);
+        int height = large ? uniform(1, 1024) : uniform(1, 120);
+        if (kind == 1) (round % 20 == 1 ? width : height) = uniform(4000, 9000);
+        const int pageWidth = large ? uniform(300, 700) : uniform(1, 90);
+        const int pageHeight = large ? uniform(300, 600) : uniform(1, 90);
+        const int limit = std::numeric_limits<int>::max();
+        const bool far = kind == 2;
+        const int cx = far ? uniform(-limit - 1, limit) : uniform(-100, pageWidth + 100);
+        const int cy = far ? uniform(-limit - 1, limit) : uniform(-100, pageHeight + 100);
+        float scale = static_cast<float>(std::exp2(real(-2, 2)));
+        if (kind == 3) scale = GameScale;
+        if (kind == 4 || far) {
+            scale = std::max(static_cast<float>(std::exp2(real(-11, 24))), std::nextafter(1.0f / 2048, 1.0f));
+        }
+        const float angle =
+            kind < 6 ? static_cast<float>(uniform(-95, 95)) : static_cast<float>(real(-1e6, 1e6));
+        SCOPED_TRACE(::testing::Message()
+                     << "round " << round << ": " << width << "x" << height << " into " << pageWidth << "x"
+                     << pageHeight << " at " << cx << "," << cy << " angle " << angle << " scale " << scale);
+        ImagePtr source = MakeSource(width, height);
+        bool planned = false;
+        ASSERT_TRUE(FastLoopsMatch(source.get(), pageWidth, pageHeight, cx, cy, angle, scale, planned));
+        drawn += planned;
+    }
+    EXPECT_GT(drawn, 600);
+}
+
+// Samples exactly on the source's edges and on the halves between pixels are where a
+// run's ends are easiest to get wrong by one.
+TEST_F(RotoZoomTest, FastLoopsMatchTheReferenceWhereSamplesFallOnEdges) {
+    int drawn = 0;
+    bool planned = false;
+    // Steps that are round multiples of a pixel.
+    for (const float scale : {0.5f, 2.0f / 3.0f, 1.0f, 1.5f, 2.0f, 3.0f, 4.0f, 8.0f}) {
+        for (const float angle : {0.0f, 90.0f, 180.0f, -90.0f, 45.0f}) {
+            for (int width = 1; width <= 12; ++width) {
+                for (int height = 1; height <= 12; height += 3) {
+                    ImagePtr source = MakeSource(width, height);
+                    for (const int cx : {-7, 0, 13, 31}) {
+                        SCOPED_TRACE(::testing::Message() << width << "x" << height << " at " << cx
+                                                          << " angle " << angle << " scale " << scale);
+                        ASSERT_TRUE(FastLoopsMatch(source.get(), 32, 24, cx, 11, angle, scale, planned));
+                        drawn += planned;
+                    }
+                }
+            }
+        }
+    }
+    // Huge scales give steps of a few units, so u or v takes every value on the way: the
+    // centre is put where the first and last inside values cross the destination. (A
+    // 1 x 1 source has a 2 x 2 box at any scale, so sizes start at 2.) Steps 75 and 91
+    // with sources of 74 to 91 pixels put the ends on exact multiples of the step, where
+    // the run's floating-point first guess comes out one too high.
+    for (const int step : {1, 2, 3, 5, 75, 91}) {
+        const auto scale = static_cast<float>(1048576.0 / step);
+        for (const float angle : {0.0f, 90.0f, 180.0f, -90.0f}) {
+            for (const int size : {2, 3, 4, 5, 6, 7, 74, 75, 90, 91}) {
+                ImagePtr source = MakeSource(size, size);
+                const std::int64_t half = size / 2;
+                for (const std::int64_t edge :
+                     {-half * 1048576 - 524288, (size - half) * 1048576 - 524288 - 1}) {
+                    for (const int sign : {-1, 1}) {
+                        for (int shift = -4; shift <= 4; ++shift) {
+                            const int cx = static_cast<int>(16 + sign * edge / step + shift);
+                            SCOPED_TRACE(::testing::Message()
+                                         << size << " at " << cx << " angle " << angle << " step " << step);
+                            ASSERT_TRUE(FastLoopsMatch(source.get(), 32, 24, cx, 11, angle, scale, planned));
+                            drawn += planned;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // Small steps along both axes (a huge scale at an angle whose cosine and sine steps
+    // are small whole numbers) move a run's ends by fractions of a column from row to row
+    // and land them on exact multiples of the step again and again.
+    struct Steps {
+        int cosStep, sinStep;
+    };
+    for (const Steps steps :
+         {Steps{3, -2}, Steps{2, -3}, Steps{5, 4}, Steps{1, -1}, Steps{7, 3}, Steps{-4, 5}}) {
+        const double radians = std::atan2(-steps.sinStep, steps.cosStep);
+        const auto angle = static_cast<float>(radians / 0.0174532925199433);
+        const auto scale = static_cast<float>(1048576.0 / std::hypot(steps.cosStep, steps.sinStep));
+        gfx::RotoZoomGeometry g;
+        ASSERT_TRUE(gfx::ComputeRotoZoomGeometry(40, 40, 0, 0, angle, scale, g));
+        ASSERT_EQ(g.cosStep, steps.cosStep);
+        ASSERT_EQ(g.sinStep, steps.sinStep);
+        for (const int size : {20, 21, 40}) {
+            ImagePtr source = MakeSource(size, size);
+            const std::int64_t half = size / 2;
+            for (const std::int64_t edge : {-half * 1048576 - 524288, (size - half) * 1048576 - 524288 - 1}) {
+                for (const int along : {steps.cosStep, steps.sinStep}) {  // an edge of u, then of v
+                    for (int shift = -3; shift <= 3; ++shift) {
+                        const int cx = static_cast<int>(16 - edge / along + shift);
+                        SCOPED_TRACE(::testing::Message() << size << " at " << cx << " steps "
+                                                          << steps.cosStep << "," << steps.sinStep);
+                        ASSERT_TRUE(FastLoopsMatch(source.get(), 32, 24, cx, 11, angle, scale, planned));
+                        drawn += planned;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(drawn, 2800);
+}
+
+// Far from the centre of a long source the fixed-point sample coordinates approach 2^31
+// (and, offset by the centre, 2^32) without wrapping; the fast loops keep them exact.
+TEST_F(RotoZoomTest, FastLoopsReachTheFarPixelsOfLongSources) {
+    int drawn = 0;
+    bool planned = false;
+    for (const int length : {2100, 3000, 4095, 4096, 4097, 6000, 8000}) {
+        for (const bool wide : {true, false}) {
+            ImagePtr source = wide ? MakeSource(length, 3) : MakeSource(3, length);
+            const int half = length / 2;
+            for (const int target : {2047, 2048, 4095, 4096, half + 2040, length - 5}) {
+                if (target >= length) continue;
+                for (const float angle : {0.0f, 0.01f, 180.0f}) {
+                    // The page's middle pixel samples the source pixel `target` along its length.
+                    const int reach = (target - half) * (angle == 180.0f ? -1 : 1);
+                    const int cx = wide ? 16 - reach : 16, cy = wide ? 11 : 11 - reach;
+                    SCOPED_TRACE(::testing::Message() << (wide ? "wide " : "tall ") << length << " sample "
+                                                      << target << " angle " << angle);
+                    ASSERT_TRUE(FastLoopsMatch(source.get(), 32, 24, cx, cy, angle, 1.0f, planned));
+                    drawn += planned;
+                }
+            }
+        }
+    }
+    EXPECT_GT(drawn, 150);
 }
 
 // ---- The box angle --------------------------------------------------------------
