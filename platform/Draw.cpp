@@ -42,7 +42,8 @@ void FillRect(const Surface& s, Coord x1, Coord y1, Coord x2, Coord y2, std::uin
     if (left > right || top > bottom) return;
     const int first = static_cast<int>(left);
     const int count = static_cast<int>(right - left + 1);
-    for (int y = static_cast<int>(top); y <= static_cast<int>(bottom); ++y) std::fill_n(s.Row(y) + first, count, colour);
+    for (int y = static_cast<int>(top); y <= static_cast<int>(bottom); ++y)
+        std::fill_n(s.Row(y) + first, count, colour);
 }
 
 // ceil(n / d) for d > 0.
@@ -67,8 +68,14 @@ void WalkLine(const Surface& s, Coord m0, Coord n0, Coord major, Coord minor, in
     const Coord highOffset = std::min<Coord>(minor, stepN > 0 ? clipN2 - n0 : n0 - clipN1);
     if (lowOffset > highOffset) return;
     const WideCoord twiceMajor = WideCoord{major} * 2, twiceMinor = WideCoord{minor} * 2;
-    if (lowOffset > 0) first = std::max<Coord>(first, static_cast<Coord>(CeilDiv((2 * WideCoord{lowOffset} - 1) * major, twiceMinor)));
-    if (highOffset < minor) last = std::min<Coord>(last, static_cast<Coord>(CeilDiv((2 * WideCoord{highOffset} + 1) * major, twiceMinor) - 1));
+    if (lowOffset > 0) {
+        const WideCoord from = CeilDiv((2 * WideCoord{lowOffset} - 1) * major, twiceMinor);
+        first = std::max<Coord>(first, static_cast<Coord>(from));
+    }
+    if (highOffset < minor) {
+        const WideCoord to = CeilDiv((2 * WideCoord{highOffset} + 1) * major, twiceMinor) - 1;
+        last = std::min<Coord>(last, static_cast<Coord>(to));
+    }
     first = std::max<Coord>(first, 0);
     last = std::min<Coord>(last, major);
     if (first > last) return;
@@ -89,7 +96,7 @@ void WalkLine(const Surface& s, Coord m0, Coord n0, Coord major, Coord minor, in
     for (Coord i = first;; ++i) {
         reinterpret_cast<std::uint32_t*>(row)[column] = colour;
         if (i == last) break;
-        if (XMajor) {
+        if constexpr (XMajor) {
             column += columnStep;
         } else {
             row += rowStep;
@@ -97,7 +104,7 @@ void WalkLine(const Surface& s, Coord m0, Coord n0, Coord major, Coord minor, in
         error += errorStep;
         if (error >= errorWrap) {
             error -= errorWrap;
-            if (XMajor) {
+            if constexpr (XMajor) {
                 row += rowStep;
             } else {
                 column += columnStep;

@@ -38,7 +38,8 @@ ImageBuffer* CreateImage(int width, int height) {
     if (pitch > MaxPixelBytes || pitch * height > MaxPixelBytes) return nullptr;
     const std::size_t capacity = static_cast<std::size_t>(pitch * height);
     // aligned_alloc takes only sizes that are a multiple of the alignment.
-    const std::size_t blockSize = (PrefixSize + ImageHeaderSize + capacity + BlockAlignment - 1) / BlockAlignment * BlockAlignment;
+    const std::size_t blockSize =
+        (PrefixSize + ImageHeaderSize + capacity + BlockAlignment - 1) / BlockAlignment * BlockAlignment;
     void* block = std::aligned_alloc(BlockAlignment, blockSize);
     if (block == nullptr) return nullptr;
 

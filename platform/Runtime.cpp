@@ -91,7 +91,8 @@ void Exit(int status) {
 }
 
 void Sleep(int milliseconds) {
-    if (Backend* backend = CurrentBackend(); backend != nullptr && milliseconds > 0) backend->Sleep(milliseconds);
+    if (Backend* backend = CurrentBackend(); backend != nullptr && milliseconds > 0)
+        backend->Sleep(milliseconds);
 }
 
 double Now() {

@@ -12,7 +12,7 @@ namespace platform {
 namespace {
 constexpr std::uint32_t OpenedPageColour = 0xFF000000;
 constexpr std::int64_t MaxPageBytes = std::numeric_limits<std::int32_t>::max();
-}
+}  // namespace
 
 Screen& TheScreen() {
     static Screen screen;
@@ -140,11 +140,13 @@ void PageCopy() {
 void GetWindowPosition(int& x, int& y) {
     x = 0;
     y = 0;
-    if (Backend* backend = CurrentBackend(); backend != nullptr && ScreenOpen()) backend->GetWindowPosition(x, y);
+    if (Backend* backend = CurrentBackend(); backend != nullptr && ScreenOpen())
+        backend->GetWindowPosition(x, y);
 }
 
 void SetWindowPosition(int x, int y) {
-    if (Backend* backend = CurrentBackend(); backend != nullptr && ScreenOpen()) backend->SetWindowPosition(x, y);
+    if (Backend* backend = CurrentBackend(); backend != nullptr && ScreenOpen())
+        backend->SetWindowPosition(x, y);
 }
 
 bool ResolveTarget(ImageBuffer* target, Surface& surface) {

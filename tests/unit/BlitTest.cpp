@@ -79,8 +79,8 @@ void SweepAllPairs(const char* name, int firstWeight, int lastWeight, Kernel ker
                 const std::uint32_t keep = static_cast<std::uint32_t>((w ^ s ^ d) & 0xFF);
                 source[d] = static_cast<std::uint32_t>(w & 0xFF) << 24 | static_cast<std::uint32_t>(s) << 16 |
                             static_cast<std::uint32_t>(d) << 8 | static_cast<std::uint32_t>(255 - s);
-                target[d] = keep << 24 | static_cast<std::uint32_t>(d) << 16 | static_cast<std::uint32_t>(s) << 8 |
-                            static_cast<std::uint32_t>(255 - d);
+                target[d] = keep << 24 | static_cast<std::uint32_t>(d) << 16 |
+                            static_cast<std::uint32_t>(s) << 8 | static_cast<std::uint32_t>(255 - d);
             }
             kernel(target, source, w);
             for (int d = 0; d < 256; ++d) {
@@ -89,8 +89,8 @@ void SweepAllPairs(const char* name, int firstWeight, int lastWeight, Kernel ker
                                            static_cast<std::uint32_t>(table[d * 256 + s]) << 8 |
                                            static_cast<std::uint32_t>(table[(255 - s) * 256 + (255 - d)]);
                 if (target[d] != want && ++wrong <= 5) {
-                    ADD_FAILURE() << name << ": weight " << w << ", s " << s << ", d " << d << " gives 0x" << std::hex
-                                  << target[d] << ", want 0x" << want;
+                    ADD_FAILURE() << name << ": weight " << w << ", s " << s << ", d " << d << " gives 0x"
+                                  << std::hex << target[d] << ", want 0x" << want;
                 }
             }
         }
@@ -99,7 +99,8 @@ void SweepAllPairs(const char* name, int firstWeight, int lastWeight, Kernel ker
 }
 
 TEST(BlitKernel, AlphaRowMatchesTheFormulaForEveryAlphaAndPair) {
-    SweepAllPairs("AlphaBlendRow", 0, 255, [](std::uint32_t* t, const std::uint32_t* s, int) { AlphaBlendRow(t, s, 256); });
+    SweepAllPairs("AlphaBlendRow", 0, 255,
+                  [](std::uint32_t* t, const std::uint32_t* s, int) { AlphaBlendRow(t, s, 256); });
     SweepAllPairs("AlphaBlendRowReference", 0, 255,
                   [](std::uint32_t* t, const std::uint32_t* s, int) { AlphaBlendRowReference(t, s, 256); });
 }
@@ -107,7 +108,8 @@ TEST(BlitKernel, AlphaRowMatchesTheFormulaForEveryAlphaAndPair) {
 TEST(BlitKernel, BlendRowMatchesTheFormulaForEveryLevelAndPair) {
     // Weight = level + 1 for levels 0..255. No source of the sweep is mask-coloured: its red
     // and blue add up to 255.
-    SweepAllPairs("BlendRow", 1, 256, [](std::uint32_t* t, const std::uint32_t* s, int w) { BlendRow(t, s, 256, w); });
+    SweepAllPairs("BlendRow", 1, 256,
+                  [](std::uint32_t* t, const std::uint32_t* s, int w) { BlendRow(t, s, 256, w); });
     SweepAllPairs("BlendRowReference", 1, 256,
                   [](std::uint32_t* t, const std::uint32_t* s, int w) { BlendRowReference(t, s, 256, w); });
 }
@@ -125,14 +127,9 @@ TEST_F(Blit, BlendBlitLevelsAndTheMaskColour) {
     // blue 0x80 + floor(16.73) = 0x90; for 0x80C0A020: 0x40 + 17, 0x60 + floor(8.5), 0x80 + floor(-12.75).
     // Level 255 (weight 256) and anything above it give the source's colour.
     const Case cases[] = {
-        {0, Sentinel, Sentinel},
-        {-7, Sentinel, Sentinel},
-        {INT_MIN, Sentinel, Sentinel},
-        {1, 0x5A415F80, 0x5A41607F},
-        {33, 0x5A595390, 0x5A516873},
-        {255, 0x5AFF00FE, 0x5AC0A020},
-        {256, 0x5AFF00FE, 0x5AC0A020},
-        {INT_MAX, 0x5AFF00FE, 0x5AC0A020},
+        {0, Sentinel, Sentinel},       {-7, Sentinel, Sentinel},          {INT_MIN, Sentinel, Sentinel},
+        {1, 0x5A415F80, 0x5A41607F},   {33, 0x5A595390, 0x5A516873},      {255, 0x5AFF00FE, 0x5AC0A020},
+        {256, 0x5AFF00FE, 0x5AC0A020}, {INT_MAX, 0x5AFF00FE, 0x5AC0A020},
     };
     TestCanvas image = TestCanvas::Image(5, 1);
     for (int i = 0; i < 5; ++i) image.At(i, 0) = source[i];
@@ -153,7 +150,8 @@ TEST_F(Blit, AlphaBlitDrawsTheMaskColourAsOpaqueMagenta) {
     TestCanvas target = TestCanvas::Image(2, 2);
     target.Fill(0x00102030);
     AlphaBlit(target.Target(), 0, 0, fresh.Image());
-    // Red 0x10 + floor(239 * 255 / 256) = 0xFE, green 0x20 + floor(-31.875) = 0x00, blue 0x30 + floor(206.2) = 0xFE.
+    // Red 0x10 + floor(239 * 255 / 256) = 0xFE, green 0x20 + floor(-31.875) = 0x00, blue 0x30 + floor(206.2)
+    // = 0xFE.
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x) EXPECT_EQ(target.At(x, y), 0x00FE00FEu);
 }
@@ -171,10 +169,19 @@ TEST_F(Blit, BothBlitsClipAtEveryEdgeOfImageAndScreen) {
         int x, y;
     };
     const Place places[] = {
-        {"inside", 3, 2},       {"over the left edge", -4, 3}, {"over the right edge", 13, 3},
-        {"over the top edge", 5, -3}, {"over the bottom edge", 5, 10}, {"over the top-left corner", -5, -4},
-        {"over the bottom-right corner", 15, 11}, {"left of it", -6, 3}, {"right of it", 16, 3},
-        {"above it", 2, -5}, {"below it", 2, 12}, {"at INT_MIN", INT_MIN, INT_MIN}, {"at INT_MAX", INT_MAX, INT_MAX},
+        {"inside", 3, 2},
+        {"over the left edge", -4, 3},
+        {"over the right edge", 13, 3},
+        {"over the top edge", 5, -3},
+        {"over the bottom edge", 5, 10},
+        {"over the top-left corner", -5, -4},
+        {"over the bottom-right corner", 15, 11},
+        {"left of it", -6, 3},
+        {"right of it", 16, 3},
+        {"above it", 2, -5},
+        {"below it", 2, 12},
+        {"at INT_MIN", INT_MIN, INT_MIN},
+        {"at INT_MAX", INT_MAX, INT_MAX},
     };
     std::vector<TestCanvas> targets;
     targets.push_back(TestCanvas::Image(16, 12));
@@ -195,7 +202,8 @@ TEST_F(Blit, BothBlitsClipAtEveryEdgeOfImageAndScreen) {
                 }
                 for (int y = 0; y < target.Height(); ++y) {
                     for (int x = 0; x < target.Width(); ++x) {
-                        const long long sx = static_cast<long long>(x) - px, sy = static_cast<long long>(y) - py;
+                        const long long sx = static_cast<long long>(x) - px,
+                                        sy = static_cast<long long>(y) - py;
                         std::uint32_t want = Sentinel;
                         if (sx >= 0 && sy >= 0 && sx < from.Width() && sy < from.Height()) {
                             const std::uint32_t s = from.At(static_cast<int>(sx), static_cast<int>(sy));
@@ -204,11 +212,14 @@ TEST_F(Blit, BothBlitsClipAtEveryEdgeOfImageAndScreen) {
                             } else {
                                 want = Sentinel & 0xFF000000u;
                                 for (int shift = 0; shift < 24; shift += 8)
-                                    want |= static_cast<std::uint32_t>(MixChannel((Sentinel >> shift) & 0xFF, (s >> shift) & 0xFF, 255)) << shift;
+                                    want |= static_cast<std::uint32_t>(MixChannel((Sentinel >> shift) & 0xFF,
+                                                                                  (s >> shift) & 0xFF, 255))
+                                            << shift;
                             }
                         }
-                        ASSERT_EQ(target.At(x, y), want) << (alpha ? "alpha" : "blend") << " blit " << name << " on the "
-                                                         << target.Name() << " at " << x << "," << y;
+                        ASSERT_EQ(target.At(x, y), want)
+                            << (alpha ? "alpha" : "blend") << " blit " << name << " on the " << target.Name()
+                            << " at " << x << "," << y;
                     }
                 }
             };

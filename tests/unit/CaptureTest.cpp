@@ -59,7 +59,8 @@ TEST_F(ScreenCapture, RewritesTheHeaderAndCopiesTheRectangle) {
     EXPECT_EQ(std::memcmp(buffer->reserved, reservedBefore, sizeof reservedBefore), 0);
     for (int i = 4; i < 12; ++i) EXPECT_EQ(buffer->reserved[i], 0) << "header byte " << 20 + i;
     for (int y = 0; y < 76; ++y)
-        for (int x = 0; x < 76; ++x) ASSERT_EQ(PixelRow(buffer, y)[x], PagePixel(30 + x, 40 + y)) << x << "," << y;
+        for (int x = 0; x < 76; ++x)
+            ASSERT_EQ(PixelRow(buffer, y)[x], PagePixel(30 + x, 40 + y)) << x << "," << y;
     // Beyond the 76 rows of 304 bytes the memory still holds the fill of creation.
     const auto* words = reinterpret_cast<const std::uint32_t*>(PixelBytes(buffer));
     for (std::size_t i = 76 * 304 / 4; i < 90 * 368 / 4; ++i) ASSERT_EQ(words[i], MaskColour) << i;
@@ -83,14 +84,14 @@ TEST_F(ScreenCapture, OutsideTheViewNothingIsWritten) {
     };
     // The whole screen (no view set), then the view (32, 55)-(107, 130) with its origin.
     const Case screenCases[] = {
-        {"over the left edge", -1, 0, 10, 10},  {"over the right edge", 230, 0, 10, 10},
-        {"over the top edge", 0, -1, 10, 10},   {"over the bottom edge", 0, 280, 10, 10},
-        {"far away", INT_MIN, INT_MIN, 5, 5},   {"reaching to INT_MAX", 0, 0, INT_MAX, INT_MAX},
+        {"over the left edge", -1, 0, 10, 10},         {"over the right edge", 230, 0, 10, 10},
+        {"over the top edge", 0, -1, 10, 10},          {"over the bottom edge", 0, 280, 10, 10},
+        {"far away", INT_MIN, INT_MIN, 5, 5},          {"reaching to INT_MAX", 0, 0, INT_MAX, INT_MAX},
         {"back past INT_MIN", 0, 0, INT_MIN, INT_MIN},
     };
     const Case viewCases[] = {
-        {"over the view's left edge", -1, 0, 10, 10},   {"over the view's right edge", 70, 0, 6, 10},
-        {"over the view's top edge", 0, -1, 10, 10},    {"over the view's bottom edge", 0, 70, 10, 6},
+        {"over the view's left edge", -1, 0, 10, 10}, {"over the view's right edge", 70, 0, 6, 10},
+        {"over the view's top edge", 0, -1, 10, 10},  {"over the view's bottom edge", 0, 70, 10, 6},
         {"the view and one more", 0, 0, 76, 75},
     };
     TestCanvas image = TestCanvas::Image(90, 90);

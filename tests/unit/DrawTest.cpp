@@ -39,15 +39,15 @@ protected:
     }
 
     // Every pixel is Colour where `covered` says so and Sentinel elsewhere.
-    static void ExpectPixels(const TestCanvas& canvas, const std::function<bool(long long, long long)>& covered,
-                             const char* what) {
+    static void ExpectPixels(const TestCanvas& canvas,
+                             const std::function<bool(long long, long long)>& covered, const char* what) {
         int wrong = 0;
         for (int y = 0; y < canvas.Height(); ++y) {
             for (int x = 0; x < canvas.Width(); ++x) {
                 const std::uint32_t want = covered(x, y) ? Colour : Sentinel;
                 if (canvas.At(x, y) != want && ++wrong <= 3) {
-                    ADD_FAILURE() << what << " on the " << canvas.Name() << ": pixel (" << x << ", " << y << ") is 0x"
-                                  << std::hex << canvas.At(x, y) << ", want 0x" << want;
+                    ADD_FAILURE() << what << " on the " << canvas.Name() << ": pixel (" << x << ", " << y
+                                  << ") is 0x" << std::hex << canvas.At(x, y) << ", want 0x" << want;
                 }
             }
         }
@@ -83,9 +83,11 @@ const BoxCase BoxCases[] = {
     {"right of it", 16, 2, 25, 6, Corner::Absolute, 16, 2, 25, 6},
     {"above it", 2, -9, 6, -1, Corner::Absolute, 2, -9, 6, -1},
     {"below it", 2, 12, 6, 40, Corner::Absolute, 2, 12, 6, 40},
-    {"the whole int range", INT_MIN, INT_MIN, INT_MAX, INT_MAX, Corner::Absolute, INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+    {"the whole int range", INT_MIN, INT_MIN, INT_MAX, INT_MAX, Corner::Absolute, INT_MIN, INT_MIN, INT_MAX,
+     INT_MAX},
     {"relative past INT_MAX", 5, 4, INT_MAX, INT_MAX, Corner::Relative, 5, 4, 5LL + INT_MAX, 4LL + INT_MAX},
-    {"relative past INT_MIN", -1, -1, INT_MIN, INT_MIN, Corner::Relative, -1LL + INT_MIN, -1LL + INT_MIN, -1, -1},
+    {"relative past INT_MIN", -1, -1, INT_MIN, INT_MIN, Corner::Relative, -1LL + INT_MIN, -1LL + INT_MIN, -1,
+     -1},
 };
 
 TEST_F(Draw, FilledBoxCoversItsRectangleClipped) {
@@ -95,7 +97,9 @@ TEST_F(Draw, FilledBoxCoversItsRectangleClipped) {
             FillBox(canvas.Target(), c.x1, c.y1, c.x2, c.y2, Colour, c.corner);
             ExpectPixels(
                 canvas,
-                [&](long long x, long long y) { return x >= c.left && x <= c.right && y >= c.top && y <= c.bottom; },
+                [&](long long x, long long y) {
+                    return x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
+                },
                 c.name);
         }
     }
@@ -165,8 +169,8 @@ TEST_F(Draw, LineClippedGivesThePixelsOfTheWholeLine) {
                 const long long along = xMajor ? x - Margin - c.x1 : y - Margin - c.y1;
                 const long long across = xMajor ? y - Margin - c.y1 : x - Margin - c.x1;
                 const long long i = (xMajor ? dx : dy) >= 0 ? along : -along;
-                EXPECT_TRUE(i >= 0 && i <= steps) << c.name << ": pixel off the segment at " << x - Margin << ","
-                                                  << y - Margin;
+                EXPECT_TRUE(i >= 0 && i <= steps)
+                    << c.name << ": pixel off the segment at " << x - Margin << "," << y - Margin;
                 EXPECT_LE(std::llabs(2 * across * steps - 2 * i * minorDelta), steps)
                     << c.name << ": pixel off the line at " << x - Margin << "," << y - Margin;
                 EXPECT_TRUE(stepsSeen.insert(i).second) << c.name << ": two pixels at step " << i;
@@ -178,7 +182,8 @@ TEST_F(Draw, LineClippedGivesThePixelsOfTheWholeLine) {
             canvas.Fill(Sentinel);
             DrawLine(canvas.Target(), c.x1, c.y1, c.x2, c.y2, Colour);
             ExpectPixels(
-                canvas, [&](long long x, long long y) { return whole.At(x + Margin, y + Margin) == Colour; }, c.name);
+                canvas, [&](long long x, long long y) { return whole.At(x + Margin, y + Margin) == Colour; },
+                c.name);
         }
     }
 }
@@ -191,10 +196,20 @@ TEST_F(Draw, LineRoundsHalvesTowardsItsEnd) {
     for (const TestCanvas& canvas : canvases) {
         canvas.Fill(Sentinel);
         DrawLine(canvas.Target(), 0, 0, 4, 2, Colour);
-        ExpectPixels(canvas, [&](long long x, long long y) { return shallow.count({x, y}) != 0; }, "shallow");
+        ExpectPixels(
+            canvas,
+            [&](long long x, long long y) {
+                return shallow.count({x, y}) != 0;
+            },
+            "shallow");
         canvas.Fill(Sentinel);
         DrawLine(canvas.Target(), 1, 0, 2, 5, Colour, Corner::Relative);
-        ExpectPixels(canvas, [&](long long x, long long y) { return steep.count({x, y}) != 0; }, "steep");
+        ExpectPixels(
+            canvas,
+            [&](long long x, long long y) {
+                return steep.count({x, y}) != 0;
+            },
+            "steep");
     }
 }
 
@@ -204,20 +219,24 @@ TEST_F(Draw, FarReachingLinesKeepTheirSlope) {
         // as for the short line (0,0)-(4,2).
         canvas.Fill(Sentinel);
         DrawLine(canvas.Target(), -4000000, -2000000, 4000000, 2000000, Colour);
-        ExpectPixels(canvas, [](long long x, long long y) { return y == (x + 1) / 2; }, "slope 1/2");
+        ExpectPixels(
+            canvas, [](long long x, long long y) { return y == (x + 1) / 2; }, "slope 1/2");
 
         canvas.Fill(Sentinel);
         DrawLine(canvas.Target(), INT_MIN, INT_MIN, INT_MAX, INT_MAX, Colour);
-        ExpectPixels(canvas, [](long long x, long long y) { return x == y; }, "corner to corner of the int range");
+        ExpectPixels(
+            canvas, [](long long x, long long y) { return x == y; }, "corner to corner of the int range");
 
         canvas.Fill(Sentinel);
         DrawLine(canvas.Target(), INT_MAX, INT_MIN, INT_MIN, INT_MAX, Colour);
         // From (2^31 - 1, -2^31) to (-2^31, 2^31 - 1): x + y = -1 throughout, so nothing shows.
-        ExpectPixels(canvas, [](long long, long long) { return false; }, "anti-diagonal outside");
+        ExpectPixels(
+            canvas, [](long long, long long) { return false; }, "anti-diagonal outside");
 
         canvas.Fill(Sentinel);
         DrawLine(canvas.Target(), 5, 3, INT_MAX, 0, Colour, Corner::Relative);
-        ExpectPixels(canvas, [](long long x, long long y) { return y == 3 && x >= 5; }, "relative past INT_MAX");
+        ExpectPixels(
+            canvas, [](long long x, long long y) { return y == 3 && x >= 5; }, "relative past INT_MAX");
     }
 }
 
@@ -274,7 +293,8 @@ TEST_F(Draw, TextWritesOnlyTheGlyphsSetPixelsClipped) {
         for (const TestCanvas& canvas : canvases) {
             canvas.Fill(Sentinel);
             DrawText(canvas.Target(), c.x, c.y, text, Colour);
-            ExpectPixels(canvas, [&](long long x, long long y) { return TextCovers(text, c.x, c.y, x, y); }, c.name);
+            ExpectPixels(
+                canvas, [&](long long x, long long y) { return TextCovers(text, c.x, c.y, x, y); }, c.name);
         }
     }
 }
@@ -282,11 +302,15 @@ TEST_F(Draw, TextWritesOnlyTheGlyphsSetPixelsClipped) {
 TEST_F(Draw, TextOutsidePrintableAsciiIsBlankButTakesItsPlace) {
     TestCanvas wide = TestCanvas::Image(48, 8);
     wide.Fill(Sentinel);
-    const char* text = "\x01" "A\x7F\x80\xFF" "B";
+    const char* text =
+        "\x01"
+        "A\x7F\x80\xFF"
+        "B";
     DrawText(wide.Target(), 0, 0, text, Colour);
-    ExpectPixels(wide, [](long long x, long long y) {
-        return TextCovers("A", 8, 0, x, y) || TextCovers("B", 40, 0, x, y);
-    }, "non-printable bytes");
+    ExpectPixels(
+        wide,
+        [](long long x, long long y) { return TextCovers("A", 8, 0, x, y) || TextCovers("B", 40, 0, x, y); },
+        "non-printable bytes");
     DrawText(wide.Target(), 0, 0, nullptr, Colour);  // no text: nothing happens
     DrawText(wide.Target(), 0, 0, "", Colour);
 }

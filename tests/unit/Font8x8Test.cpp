@@ -28,7 +28,8 @@ TEST(Font8x8, EveryPrintableCharacterHasItsOwnGlyph) {
         const Rows rows = RowsOf(static_cast<unsigned char>(c));
         EXPECT_NE(rows, Rows{}) << "'" << static_cast<char>(c) << "' is blank";
         const auto [at, fresh] = owner.emplace(rows, static_cast<unsigned char>(c));
-        EXPECT_TRUE(fresh) << "'" << static_cast<char>(c) << "' looks like '" << static_cast<char>(at->second) << "'";
+        EXPECT_TRUE(fresh) << "'" << static_cast<char>(c) << "' looks like '" << static_cast<char>(at->second)
+                           << "'";
     }
 }
 
@@ -42,7 +43,8 @@ TEST(Font8x8, GlyphsLeaveTheGapColumnAndRowFree) {
     const std::string descenders = "gjpqy,_";
     for (unsigned c = 0x20; c <= 0x7E; ++c) {
         const Rows rows = RowsOf(static_cast<unsigned char>(c));
-        for (int r = 0; r < GlyphSize; ++r) EXPECT_EQ(rows[r] & 0x01, 0) << "'" << static_cast<char>(c) << "' row " << r;
+        for (int r = 0; r < GlyphSize; ++r)
+            EXPECT_EQ(rows[r] & 0x01, 0) << "'" << static_cast<char>(c) << "' row " << r;
         if (descenders.find(static_cast<char>(c)) == std::string::npos) {
             EXPECT_EQ(rows[GlyphSize - 1], 0) << "'" << static_cast<char>(c) << "'";
         }

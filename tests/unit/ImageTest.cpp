@@ -34,7 +34,8 @@ TEST(Image, NewImagesHaveTheHeaderAndAreFilledWithTheMaskColour) {
         for (int i = 24; i < 32; ++i) EXPECT_EQ(header[i], 0) << "header byte " << i;
         const auto* words = reinterpret_cast<const std::uint32_t*>(header + 32);
         const int count = c.height * c.pitch / 4;  // the slack at each row's end included
-        for (int i = 0; i < count; ++i) ASSERT_EQ(words[i], 0xFFFF00FFu) << c.width << " x " << c.height << " word " << i;
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(words[i], 0xFFFF00FFu) << c.width << " x " << c.height << " word " << i;
         DestroyImage(image);
     }
 }
@@ -42,9 +43,18 @@ TEST(Image, NewImagesHaveTheHeaderAndAreFilledWithTheMaskColour) {
 TEST(Image, NoImageForSizesBelowOneOrTooLarge) {
     HeadlessBackend backend;
     OpenScreen(240, 290);
-    const int sizes[][2] = {{0, 5},        {5, 0},          {-1, 5},        {5, -1},          {INT_MIN, 1},
-                            {1, INT_MIN},  {INT_MAX, 1},    {1, INT_MAX},   {INT_MAX, INT_MAX}, {1 << 16, 1 << 16}};
-    for (const auto& size : sizes) EXPECT_EQ(CreateImage(size[0], size[1]), nullptr) << size[0] << " x " << size[1];
+    const int sizes[][2] = {{0, 5},
+                            {5, 0},
+                            {-1, 5},
+                            {5, -1},
+                            {INT_MIN, 1},
+                            {1, INT_MIN},
+                            {INT_MAX, 1},
+                            {1, INT_MAX},
+                            {INT_MAX, INT_MAX},
+                            {1 << 16, 1 << 16}};
+    for (const auto& size : sizes)
+        EXPECT_EQ(CreateImage(size[0], size[1]), nullptr) << size[0] << " x " << size[1];
     DestroyImage(nullptr);  // ignored
 }
 

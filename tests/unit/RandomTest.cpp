@@ -65,7 +65,10 @@ TEST(Random, DrawsFollowTheReferenceForEachSeed) {
         double seed;
         std::uint32_t word;  // the whole part
     };
-    const Case cases[] = {{0.0, 0}, {1.0, 1}, {1800000000.0, 1800000000u}, {1800000000.9, 1800000000u},
+    const Case cases[] = {{0.0, 0},
+                          {1.0, 1},
+                          {1800000000.0, 1800000000u},
+                          {1800000000.9, 1800000000u},
                           {4294967295.0, 0xFFFFFFFFu}};
     for (const Case& c : cases) {
         platform::SeedRandom(c.seed);
@@ -81,7 +84,11 @@ TEST(Random, DrawsFollowTheReferenceForEachSeed) {
 TEST(Random, EverySeedGivesDrawsInTheUnitInterval) {
     platform::HeadlessBackend backend;
     // Values no 32-bit word holds must still seed without undefined conversions.
-    const double seeds[] = {-1.0, -0.5, 1e300, -1e300, std::numeric_limits<double>::infinity(),
+    const double seeds[] = {-1.0,
+                            -0.5,
+                            1e300,
+                            -1e300,
+                            std::numeric_limits<double>::infinity(),
                             std::numeric_limits<double>::quiet_NaN()};
     for (double seed : seeds) {
         platform::SeedRandom(seed);

@@ -67,12 +67,12 @@ TEST(Screen, DrawingInAViewIsRelativeToItsCornerAndClippedToIt) {
     TestCanvas tile = TestCanvas::Image(4, 4);
     tile.Fill(0xFF0000FF);
 
-    FillBox(nullptr, -5, -5, 3, 2, Colour);                   // over the view's top-left corner
+    FillBox(nullptr, -5, -5, 3, 2, Colour);                      // over the view's top-left corner
     FillBox(nullptr, 70, 73, 10, 10, Colour, Corner::Relative);  // over its bottom-right corner
-    DrawLine(nullptr, -50, 40, 200, 40, Colour);              // across it, and far beyond
-    DrawText(nullptr, 72, 20, "H", Colour);                   // cut by its right edge
-    BlendBlit(nullptr, 74, -2, tile.Image(), 255);             // over its top-right corner
-    Capture(tile.Image(), 0, 0, 1, 1);                        // counted from the corner too
+    DrawLine(nullptr, -50, 40, 200, 40, Colour);                 // across it, and far beyond
+    DrawText(nullptr, 72, 20, "H", Colour);                      // cut by its right edge
+    BlendBlit(nullptr, 74, -2, tile.Image(), 255);               // over its top-right corner
+    Capture(tile.Image(), 0, 0, 1, 1);                           // counted from the corner too
 
     const std::uint32_t* page = ScreenPointer();
     std::vector<bool> drawn(240 * 290, false);
@@ -80,17 +80,19 @@ TEST(Screen, DrawingInAViewIsRelativeToItsCornerAndClippedToIt) {
         for (int y = y1; y <= y2; ++y)
             for (int x = x1; x <= x2; ++x) drawn[y * 240 + x] = true;
     };
-    mark(32, 55, 35, 57);     // (-5, -5)-(3, 2) from the corner, cut at its left and top
+    mark(32, 55, 35, 57);      // (-5, -5)-(3, 2) from the corner, cut at its left and top
     mark(102, 128, 107, 130);  // (70, 73)-(80, 83) cut at its right and bottom
     mark(32, 95, 107, 95);     // row 40 from the corner, the view's width only
     // 'H' at view x 72..77: its left stem (columns 0-1) and bar show; its right stem at
     // columns 4-5 falls at 108-109, past the view.
     mark(104, 75, 105, 81);
     mark(104, 78, 107, 78);
-    mark(106, 55, 107, 56);    // the tile's top-right quarter, cut at the view's right and top
+    mark(106, 55, 107, 56);  // the tile's top-right quarter, cut at the view's right and top
     for (int y = 0; y < 290; ++y) {
         for (int x = 0; x < 240; ++x) {
-            const std::uint32_t want = !drawn[y * 240 + x] ? Black : (x >= 106 && y <= 56) ? 0xFF0000FFu : Colour;
+            const std::uint32_t want = !drawn[y * 240 + x]     ? Black
+                                       : (x >= 106 && y <= 56) ? 0xFF0000FFu
+                                                               : Colour;
             ASSERT_EQ(page[y * 240 + x], want) << x << "," << y;
         }
     }

@@ -24,7 +24,9 @@ public:
     }
 
     TestCanvas(TestCanvas&& other) noexcept
-        : image_(std::exchange(other.image_, nullptr)), width_(other.width_), height_(other.height_),
+        : image_(std::exchange(other.image_, nullptr)),
+          width_(other.width_),
+          height_(other.height_),
           name_(std::move(other.name_)) {}
     TestCanvas(const TestCanvas&) = delete;
     TestCanvas& operator=(const TestCanvas&) = delete;
