@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/Core.h"
+#include "platform/FrameJournal.h"
 #include "platform/EventQueue.h"
 #include "platform/Platform.h"
 
@@ -80,6 +81,7 @@ void InstallBackend(Backend* backend) {
         Screen& s = TheScreen();
         s = Screen{};
     }
+    TheJournal().Reset();
     TheEventQueue().ClearAll();
     Generator() = Mt19937{};
     BackendSlot() = backend;
