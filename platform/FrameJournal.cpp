@@ -31,6 +31,11 @@ void FrameJournal::Record(DrawOp op, const char* text, std::uint32_t textLength)
         text_.insert(text_.end(), text, text + textLength);
     }
     ops_.push_back(op);
+    if (!enabled_) {
+        Flush();
+        tainted_ = true;
+        return;
+    }
     // A caller that draws without ever copying the page must not grow the record forever.
     if (ops_.size() - done_ > MaxPending) Flush();
 }
@@ -60,7 +65,9 @@ void FrameJournal::FlushForDirectWrite() {
 bool FrameJournal::FinishFrame() {
     const bool repeat = frameFromClear_ && !tainted_ && done_ == 0 && pageHoldsLast_ && ops_ == lastOps_ &&
                         text_ == lastText_;
-    if (!repeat) {
+    if (repeat) {
+        ++skipped_;
+    } else {
         Flush();
         if (frameFromClear_ && !tainted_) {
             std::swap(ops_, lastOps_);
@@ -76,6 +83,12 @@ bool FrameJournal::FinishFrame() {
     const bool unchanged = !changedSinceCopy_;
     changedSinceCopy_ = false;
     return unchanged;
+}
+
+void FrameJournal::SetEnabled(bool enabled) {
+    Flush();
+    Reset();
+    enabled_ = enabled;
 }
 
 void FrameJournal::Reset() {
