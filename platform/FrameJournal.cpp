@@ -34,10 +34,25 @@ void FrameJournal::Record(DrawOp op, const char* text, std::uint32_t textLength)
     if (!enabled_) {
         Flush();
         tainted_ = true;
+        Forget();
         return;
     }
-    // A caller that draws without ever copying the page must not grow the record forever.
-    if (ops_.size() - done_ > MaxPending) Flush();
+    // A caller that draws without ever copying the page must not grow the record forever:
+    // such a frame is drawn and forgotten, and never skipped.
+    if (ops_.size() > MaxPending) {
+        Flush();
+        frameFromClear_ = false;
+        Forget();
+    }
+}
+
+void FrameJournal::Forget() {
+    // A frame that can never be skipped need not be remembered once it is drawn.
+    if ((!frameFromClear_ || tainted_) && done_ == ops_.size()) {
+        ops_.clear();
+        text_.clear();
+        done_ = 0;
+    }
 }
 
 void FrameJournal::Flush() {
@@ -53,6 +68,7 @@ void FrameJournal::Flush() {
     }
     pageHoldsLast_ = false;
     changedSinceCopy_ = true;
+    Forget();
 }
 
 void FrameJournal::FlushForDirectWrite() {
@@ -60,6 +76,7 @@ void FrameJournal::FlushForDirectWrite() {
     tainted_ = true;
     pageHoldsLast_ = false;
     changedSinceCopy_ = true;
+    Forget();
 }
 
 bool FrameJournal::FinishFrame() {

@@ -59,6 +59,8 @@ public:
     std::uint64_t SkippedFrames() const { return skipped_; }
 
 private:
+    void Forget();
+
     std::vector<DrawOp> ops_, lastOps_;
     std::vector<char> text_, lastText_;
     std::size_t done_ = 0;
