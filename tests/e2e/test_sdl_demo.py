@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end smoke test of the window backend: its demo program (tests/fixture/SdlDemo.cpp)
 in a private X server without a window manager, driven with xdotool and checked through
-its stdout, screenshots and the window's geometry. Each test starts a fresh demo and ends
-it with Esc, so every test also checks a clean exit with status 0."""
+its stdout, screenshots and the window's geometry. Each SdlDemoTest starts a fresh demo
+and ends it with Esc, so every one also checks a clean exit with status 0."""
 
 import os
 import signal
@@ -11,6 +11,7 @@ import sys
 import time
 import unittest
 
+sys.dont_write_bytecode = True  # the source tree stays as checked out
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xharness  # noqa: E402
 from xharness import Program, XServer, built  # noqa: E402
