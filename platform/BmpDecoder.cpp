@@ -49,12 +49,19 @@ constexpr std::size_t StreamChunk = 64 * 1024;
 constexpr std::uint32_t Opaque = 0xFF000000;
 constexpr std::uint32_t OpaqueBlack = 0xFF000000;
 
-enum Compression : std::uint32_t { CompressionNone = 0, CompressionRle8 = 1, CompressionRle4 = 2, CompressionBitFields = 3 };
+enum Compression : std::uint32_t {
+    CompressionNone = 0,
+    CompressionRle8 = 1,
+    CompressionRle4 = 2,
+    CompressionBitFields = 3
+};
 
 // How the stored pixels of a row become 0xAARRGGBB.
 enum class RowForm { Palette1, Palette4, Palette8, Masked16, Masked24, Masked32, Bgr24, Bgra32 };
 
-std::uint32_t U16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8; }
+std::uint32_t U16(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
+}
 std::uint32_t U24(const std::uint8_t* p) { return U16(p) | static_cast<std::uint32_t>(p[2]) << 16; }
 std::uint32_t U32(const std::uint8_t* p) { return U24(p) | static_cast<std::uint32_t>(p[3]) << 24; }
 
@@ -133,18 +140,25 @@ bool ReadHeaders(ByteSource& source, Picture& p) {
         if (infoSize >= 36) coloursUsed = U32(info + 32);
     }
 
-    switch (p.bits) {
-        case 1: case 4: case 8: case 16: case 24: case 32: break;
-        default: return false;
-    }
+    const bool acceptedDepth =
+        p.bits == 1 || p.bits == 4 || p.bits == 8 || p.bits == 16 || p.bits == 24 || p.bits == 32;
+    if (!acceptedDepth) return false;
     if (planes > 1 || p.width < 1 || p.height == 0) return false;
     const bool hasPalette = p.bits <= 8;
     switch (p.compression) {
-        case CompressionNone: break;
-        case CompressionRle8: if (p.bits != 8 || p.topDown) return false; break;
-        case CompressionRle4: if (p.bits != 4 || p.topDown) return false; break;
-        case CompressionBitFields: if (hasPalette) return false; break;
-        default: return false;
+        case CompressionNone:
+            break;
+        case CompressionRle8:
+            if (p.bits != 8 || p.topDown) return false;
+            break;
+        case CompressionRle4:
+            if (p.bits != 4 || p.topDown) return false;
+            break;
+        case CompressionBitFields:
+            if (hasPalette) return false;
+            break;
+        default:
+            return false;
     }
 
     std::uint64_t headersEnd = infoEnd;
@@ -210,7 +224,9 @@ void ConvertRow(const Picture& p, const std::uint8_t* in, std::uint32_t* out, st
             for (std::size_t x = 0; x < count; ++x) out[x] = p.palette[(in[x >> 3] >> (7 - (x & 7))) & 1];
             break;
         case RowForm::Palette4:
-            for (std::size_t x = 0; x < count; ++x) out[x] = p.palette[(in[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
+            for (std::size_t x = 0; x < count; ++x) {
+                out[x] = p.palette[(in[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
+            }
             break;
         case RowForm::Palette8:
             for (std::size_t x = 0; x < count; ++x) out[x] = p.palette[in[x]];
@@ -326,7 +342,9 @@ int DecodeRle(ByteSource& source, const Picture& p, ImageBuffer* image) {
                 const std::uint32_t even = p.palette[nibbles ? value >> 4 : value];
                 const std::uint32_t odd = p.palette[nibbles ? value & 15 : value];
                 const std::int64_t stop = std::min<std::int64_t>(x + count, keptWidth);
-                for (std::int64_t i = x; i < stop; ++i) line[static_cast<std::size_t>(i)] = ((i - x) & 1) ? odd : even;
+                for (std::int64_t i = x; i < stop; ++i) {
+                    line[static_cast<std::size_t>(i)] = ((i - x) & 1) ? odd : even;
+                }
             }
             x = std::min<std::int64_t>(x + count, p.width);
             continue;

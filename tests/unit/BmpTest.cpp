@@ -2,11 +2,10 @@
 // do not open, and malformed or truncated files. Fixtures are written by the tests into a
 // private temporary folder; expected pixels are worked out from the conversion rules.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
@@ -14,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "BmpWriter.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/Platform.h"
-#include "BmpWriter.h"
 
 namespace {
 
@@ -120,7 +119,12 @@ struct FormCase {
 // 4 x 3, bottom row up: a run of four 1s and an end of line; the literals 2, 3, 4, a run of
 // one 5 and an end of line; a delta one pixel right, a run of two 6s, the end of the picture.
 BmpSpec Rle8Picture() {
-    return {.width = 4, .height = 3, .bits = 8, .compression = 1, .coloursUsed = 16, .palette = Grey16(),
+    return {.width = 4,
+            .height = 3,
+            .bits = 8,
+            .compression = 1,
+            .coloursUsed = 16,
+            .palette = Grey16(),
             .data = {4, 1, 0, 0, 0, 3, 2, 3, 4, 0, 1, 5, 0, 0, 0, 2, 1, 0, 2, 6, 0, 1}};
 }
 
@@ -138,7 +142,11 @@ std::vector<FormCase> FormCases() {
     const auto P = [](std::uint32_t i) { return 0xFF000000u | Colour256(i); };
     return {
         {"1 bit",
-         {.width = 9, .height = 2, .bits = 1, .palette = {0x112233, 0xAABBCC}, .rows = {{0x80, 0x80}, {0x55, 0x00}}},
+         {.width = 9,
+          .height = 2,
+          .bits = 1,
+          .palette = {0x112233, 0xAABBCC},
+          .rows = {{0x80, 0x80}, {0x55, 0x00}}},
          {{B, A, A, A, A, A, A, A, B}, {A, B, A, B, A, B, A, B, A}}},
         {"4 bits",
          {.width = 3, .height = 2, .bits = 4, .palette = Grey16(), .rows = {{0x1F, 0x20}, {0x0A, 0xB0}}},
@@ -147,86 +155,194 @@ std::vector<FormCase> FormCases() {
          {.width = 3, .height = 2, .bits = 8, .palette = Palette256(), .rows = {{0, 7, 255}, {128, 1, 254}}},
          {{P(0), P(7), P(255)}, {P(128), P(1), P(254)}}},
         {"8 bits, 12-byte header with 3-byte palette entries",
-         {.infoSize = 12, .width = 3, .height = 2, .bits = 8, .palette = Palette256(), .rows = {{0, 7, 255}, {128, 1, 254}}},
+         {.infoSize = 12,
+          .width = 3,
+          .height = 2,
+          .bits = 8,
+          .palette = Palette256(),
+          .rows = {{0, 7, 255}, {128, 1, 254}}},
          {{P(0), P(7), P(255)}, {P(128), P(1), P(254)}}},
         {"8 bits, 64-byte header",
-         {.infoSize = 64, .width = 3, .height = 2, .bits = 8, .palette = Palette256(), .rows = {{0, 7, 255}, {128, 1, 254}}},
+         {.infoSize = 64,
+          .width = 3,
+          .height = 2,
+          .bits = 8,
+          .palette = Palette256(),
+          .rows = {{0, 7, 255}, {128, 1, 254}}},
          {{P(0), P(7), P(255)}, {P(128), P(1), P(254)}}},
         {"24 bits", {.width = 3, .height = 2, .bits = 24, .rows = rows24}, bytes24},
-        {"24 bits, 12-byte header", {.infoSize = 12, .width = 3, .height = 2, .bits = 24, .rows = rows24}, bytes24},
-        {"24 bits, 16-byte header", {.infoSize = 16, .width = 3, .height = 2, .bits = 24, .rows = rows24}, bytes24},
+        {"24 bits, 12-byte header",
+         {.infoSize = 12, .width = 3, .height = 2, .bits = 24, .rows = rows24},
+         bytes24},
+        {"24 bits, 16-byte header",
+         {.infoSize = 16, .width = 3, .height = 2, .bits = 24, .rows = rows24},
+         bytes24},
         {"24 bits, 0 planes", {.width = 3, .height = 2, .planes = 0, .bits = 24, .rows = rows24}, bytes24},
-        {"32 bits keep their fourth byte as alpha", {.width = 2, .height = 2, .bits = 32, .rows = rows32}, pixels32},
+        {"32 bits keep their fourth byte as alpha",
+         {.width = 2, .height = 2, .bits = 32, .rows = rows32},
+         pixels32},
         {"32 bits, 108-byte header: the masks apply only to bit fields",
-         {.infoSize = 108, .width = 2, .height = 2, .bits = 32, .masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, .rows = rows32},
+         {.infoSize = 108,
+          .width = 2,
+          .height = 2,
+          .bits = 32,
+          .masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+          .rows = rows32},
          pixels32},
         {"16 bits, 5-5-5",
-         {.width = 3, .height = 2, .bits = 16, .rows = {{0xFF, 0x7F, 0x10, 0x42, 0x01, 0x00}, {0x00, 0x7C, 0xE0, 0x03, 0x00, 0x80}}},
+         {.width = 3,
+          .height = 2,
+          .bits = 16,
+          .rows = {{0xFF, 0x7F, 0x10, 0x42, 0x01, 0x00}, {0x00, 0x7C, 0xE0, 0x03, 0x00, 0x80}}},
          {{0xFFFFFFFF, 0xFF848484, 0xFF000008}, {0xFFFF0000, 0xFF00FF00, 0xFF000000}}},
         {"16 bits, 5-6-5 masks after a 40-byte header",
-         {.width = 3, .height = 2, .bits = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F}, .rows = rows565},
+         {.width = 3,
+          .height = 2,
+          .bits = 16,
+          .compression = 3,
+          .masks = {0xF800, 0x07E0, 0x001F},
+          .rows = rows565},
          pixels565},
         {"16 bits, 5-6-5 masks inside a 52-byte header",
-         {.infoSize = 52, .width = 3, .height = 2, .bits = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F}, .rows = rows565},
+         {.infoSize = 52,
+          .width = 3,
+          .height = 2,
+          .bits = 16,
+          .compression = 3,
+          .masks = {0xF800, 0x07E0, 0x001F},
+          .rows = rows565},
          pixels565},
         {"16 bits, 4-4-4-4 bit fields stay opaque",
-         {.infoSize = 108, .width = 2, .height = 2, .bits = 16, .compression = 3, .masks = {0xF000, 0x0F00, 0x00F0, 0x000F},
+         {.infoSize = 108,
+          .width = 2,
+          .height = 2,
+          .bits = 16,
+          .compression = 3,
+          .masks = {0xF000, 0x0F00, 0x00F0, 0x000F},
           .rows = {{0x34, 0x12, 0xFF, 0xFF}, {0x0F, 0x00, 0x00, 0x80}}},
          {{0xFF112233, 0xFFFFFFFF}, {0xFF000000, 0xFF880000}}},
         {"24 bits, 3-bit fields",
-         {.width = 2, .height = 2, .bits = 24, .compression = 3, .masks = {0x000007, 0x000038, 0x0001C0},
+         {.width = 2,
+          .height = 2,
+          .bits = 24,
+          .compression = 3,
+          .masks = {0x000007, 0x000038, 0x0001C0},
           .rows = {{0x05, 0, 0, 0xC0, 0x01, 0}, {0x28, 0, 0, 0xFF, 0xFF, 0xFF}}},
          {{0xFFB60000, 0xFF0000FF}, {0xFF00B600, 0xFFFFFFFF}}},
         {"32 bits, bit fields with alpha in a 108-byte header",
-         {.infoSize = 108, .width = 2, .height = 2, .bits = 32, .compression = 3,
+         {.infoSize = 108,
+          .width = 2,
+          .height = 2,
+          .bits = 32,
+          .compression = 3,
           .masks = {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF},
           .rows = {{0x11, 0x22, 0x33, 0x44, 0, 0, 0, 0xFF}, {0xFF, 0, 0, 0, 0, 0x80, 0, 0}}},
          {{0x11223344, 0x000000FF}, {0xFF000000, 0x00800000}}},
         {"32 bits, 10-10-10-2 bit fields in a 124-byte header",
-         {.infoSize = 124, .width = 2, .height = 1, .bits = 32, .compression = 3,
-          .masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, .rows = {{0x01, 0x00, 0xF8, 0xBF, 0xFF, 0xFF, 0x0F, 0x40}}},
+         {.infoSize = 124,
+          .width = 2,
+          .height = 1,
+          .bits = 32,
+          .compression = 3,
+          .masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
+          .rows = {{0x01, 0x00, 0xF8, 0xBF, 0xFF, 0xFF, 0x0F, 0x40}}},
          {{0xAAFF8000, 0x5500FFFF}}},
         {"32 bits, bit fields after a 40-byte header have no alpha",
-         {.width = 1, .height = 1, .bits = 32, .compression = 3, .masks = {0xFF0000, 0xFF00, 0xFF}, .rows = {{0x10, 0x20, 0x30, 0x40}}},
+         {.width = 1,
+          .height = 1,
+          .bits = 32,
+          .compression = 3,
+          .masks = {0xFF0000, 0xFF00, 0xFF},
+          .rows = {{0x10, 0x20, 0x30, 0x40}}},
          {{0x00302010}}},
         {"32 bits, a 56-byte header holds an alpha mask",
-         {.infoSize = 56, .width = 1, .height = 1, .bits = 32, .compression = 3, .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+         {.infoSize = 56,
+          .width = 1,
+          .height = 1,
+          .bits = 32,
+          .compression = 3,
+          .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
           .rows = {{0x10, 0x20, 0x30, 0x40}}},
          {{0x40302010}}},
         {"a zero mask reads 0, a full mask its top byte",
-         {.infoSize = 108, .width = 1, .height = 1, .bits = 32, .compression = 3, .masks = {0xFFFFFFFF, 0, 0xFF, 0},
+         {.infoSize = 108,
+          .width = 1,
+          .height = 1,
+          .bits = 32,
+          .compression = 3,
+          .masks = {0xFFFFFFFF, 0, 0xFF, 0},
           .rows = {{0x10, 0x20, 0x30, 0x40}}},
          {{0x00400010}}},
         {"8 bits, the colours-used count shortens the palette: the rest is black",
-         {.width = 4, .height = 1, .bits = 8, .coloursUsed = 2, .palette = {0x123456, 0x654321}, .rows = {{0, 1, 2, 255}}},
+         {.width = 4,
+          .height = 1,
+          .bits = 8,
+          .coloursUsed = 2,
+          .palette = {0x123456, 0x654321},
+          .rows = {{0, 1, 2, 255}}},
          {{0xFF123456, 0xFF654321, 0xFF000000, 0xFF000000}}},
         {"4 bits, a palette cut short by the pixel data: the rest is black",
-         {.width = 5, .height = 1, .bits = 4, .palette = {0x0000FF, 0x00FF00, 0xFF0000}, .rows = {{0x01, 0x23, 0xF0}}},
+         {.width = 5,
+          .height = 1,
+          .bits = 4,
+          .palette = {0x0000FF, 0x00FF00, 0xFF0000},
+          .rows = {{0x01, 0x23, 0xF0}}},
          {{0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF000000, 0xFF000000}}},
-        {"RLE8: runs, literals, delta, end of line and of picture; skipped pixels stay", Rle8Picture(),
-         {{M, Grey(6), Grey(6), M}, {Grey(2), Grey(3), Grey(4), Grey(5)}, {Grey(1), Grey(1), Grey(1), Grey(1)}}},
+        {"RLE8: runs, literals, delta, end of line and of picture; skipped pixels stay",
+         Rle8Picture(),
+         {{M, Grey(6), Grey(6), M},
+          {Grey(2), Grey(3), Grey(4), Grey(5)},
+          {Grey(1), Grey(1), Grey(1), Grey(1)}}},
         {"RLE8: runs and literals are clipped to their row",
-         {.width = 3, .height = 2, .bits = 8, .compression = 1, .coloursUsed = 16, .palette = Grey16(),
+         {.width = 3,
+          .height = 2,
+          .bits = 8,
+          .compression = 1,
+          .coloursUsed = 16,
+          .palette = Grey16(),
           .data = {10, 1, 0, 0, 0, 5, 7, 8, 9, 10, 11, 0, 0, 1}},
          {{Grey(7), Grey(8), Grey(9)}, {Grey(1), Grey(1), Grey(1)}}},
         {"RLE8: a run past the row end does not wrap into the next row",
-         {.width = 3, .height = 2, .bits = 8, .compression = 1, .coloursUsed = 16, .palette = Grey16(),
+         {.width = 3,
+          .height = 2,
+          .bits = 8,
+          .compression = 1,
+          .coloursUsed = 16,
+          .palette = Grey16(),
           .data = {5, 1, 2, 2, 0, 0, 1, 3, 0, 1}},
          {{Grey(3), M, M}, {Grey(1), Grey(1), Grey(1)}}},
         {"RLE8: the last end of line ends the picture",
-         {.width = 2, .height = 2, .bits = 8, .compression = 1, .coloursUsed = 16, .palette = Grey16(),
+         {.width = 2,
+          .height = 2,
+          .bits = 8,
+          .compression = 1,
+          .coloursUsed = 16,
+          .palette = Grey16(),
           .data = {2, 1, 0, 0, 2, 2, 0, 0}},
          {{Grey(2), Grey(2)}, {Grey(1), Grey(1)}}},
         {"RLE8: a delta past the top row ends the picture",
-         {.width = 2, .height = 3, .bits = 8, .compression = 1, .coloursUsed = 16, .palette = Grey16(),
+         {.width = 2,
+          .height = 3,
+          .bits = 8,
+          .compression = 1,
+          .coloursUsed = 16,
+          .palette = Grey16(),
           .data = {2, 1, 0, 2, 0, 5, 9, 9}},
          {{M, M}, {M, M}, {Grey(1), Grey(1)}}},
         {"RLE4: two-colour runs and an odd literal",
-         {.width = 5, .height = 2, .bits = 4, .compression = 2, .palette = Grey16(),
+         {.width = 5,
+          .height = 2,
+          .bits = 4,
+          .compression = 2,
+          .palette = Grey16(),
           .data = {5, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 1}},
          {{Grey(3), Grey(4), Grey(5), Grey(6), Grey(7)}, {Grey(1), Grey(2), Grey(1), Grey(2), Grey(1)}}},
         {"RLE4: runs and literals are clipped to their row",
-         {.width = 3, .height = 2, .bits = 4, .compression = 2, .palette = Grey16(),
+         {.width = 3,
+          .height = 2,
+          .bits = 4,
+          .compression = 2,
+          .palette = Grey16(),
           .data = {9, 0x12, 0, 0, 0, 4, 0x34, 0x56, 0, 1}},
          {{Grey(3), Grey(4), Grey(5)}, {Grey(1), Grey(2), Grey(1)}}},
     };
@@ -250,8 +366,8 @@ TEST_F(BmpTest, EveryAcceptedFormLandsAtTheTopLeft) {
 
 // A 5 x 4 24-bit picture whose every pixel names its place.
 std::uint32_t PatternPixel(int x, int y) {
-    return 0xFF000000u | static_cast<std::uint32_t>(0x80 + x) << 16 | static_cast<std::uint32_t>(0x40 + y) << 8 |
-           static_cast<std::uint32_t>(x * 16 + y);
+    return 0xFF000000u | static_cast<std::uint32_t>(0x80 + x) << 16 |
+           static_cast<std::uint32_t>(0x40 + y) << 8 | static_cast<std::uint32_t>(x * 16 + y);
 }
 BmpSpec PatternPicture(bool topDown) {
     BmpSpec spec{.width = 5, .height = topDown ? -4 : 4, .bits = 24};
@@ -323,8 +439,8 @@ TEST_F(BmpTest, BackslashesSeparateFoldersAndCaseMatters) {
 TEST_F(BmpTest, WhatIsNotARegularFileDoesNotOpen) {
     ASSERT_EQ(mkfifo(Path("fifo.bmp").c_str(), 0600), 0);
     std::filesystem::create_directories(Path("folder.bmp"));
-    const std::string names[] = {Path("missing.bmp"), "", Path("folder.bmp"), Path("fifo.bmp"), "/dev/zero",
-                                 "/dev/null"};
+    const std::string names[] = {Path("missing.bmp"), "",          Path("folder.bmp"),
+                                 Path("fifo.bmp"),    "/dev/zero", "/dev/null"};
     for (const std::string& name : names) {
         ImageBuffer* image = NewImage(3, 3);
         EXPECT_EQ(LoadInto(name, image), LoadFileNotFound) << name;  // the FIFO must not block
@@ -339,7 +455,8 @@ TEST_F(BmpTest, IllegalCalls) {
     EXPECT_EQ(LoadBmp(file.c_str(), nullptr), LoadIllegalCall);
 
     // A name is used whole up to 1023 bytes (extra slashes pad it) and refused beyond, not cut.
-    const std::string name = dir_ + std::string(1023 - dir_.size() - std::strlen("picture.bmp"), '/') + "picture.bmp";
+    const std::string name =
+        dir_ + std::string(1023 - dir_.size() - std::strlen("picture.bmp"), '/') + "picture.bmp";
     ASSERT_EQ(name.size(), 1023u);
     EXPECT_EQ(LoadInto("/" + name, image), LoadIllegalCall);
     ExpectUnchanged(image, "1024-byte name");
@@ -349,9 +466,9 @@ TEST_F(BmpTest, IllegalCalls) {
     ImageBuffer* other = NewImage(5, 4);
     const ImageBuffer saved = *other;
     const std::function<void(ImageBuffer&)> damages[] = {
-        [](ImageBuffer& h) { h.headerType = 6; },  [](ImageBuffer& h) { h.bytesPerPixel = 3; },
-        [](ImageBuffer& h) { h.width = 0; },       [](ImageBuffer& h) { h.height = -1; },
-        [](ImageBuffer& h) { h.pitch = 16; },      [](ImageBuffer& h) { h.pitch = 34; },
+        [](ImageBuffer& h) { h.headerType = 6; }, [](ImageBuffer& h) { h.bytesPerPixel = 3; },
+        [](ImageBuffer& h) { h.width = 0; },      [](ImageBuffer& h) { h.height = -1; },
+        [](ImageBuffer& h) { h.pitch = 16; },     [](ImageBuffer& h) { h.pitch = 34; },
     };
     for (const auto& damage : damages) {
         damage(*other);
@@ -363,24 +480,53 @@ TEST_F(BmpTest, IllegalCalls) {
 
 // ---- Malformed and truncated files -------------------------------------------------
 
-Bytes Base24() { return MakeBmp({.width = 2, .height = 2, .bits = 24, .rows = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}}); }
-Bytes Base8() { return MakeBmp({.width = 2, .height = 2, .bits = 8, .palette = Palette256(), .rows = {{1, 2}, {3, 4}}}); }
+Bytes Base24() {
+    return MakeBmp(
+        {.width = 2, .height = 2, .bits = 24, .rows = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}});
+}
+Bytes Base8() {
+    return MakeBmp({.width = 2, .height = 2, .bits = 8, .palette = Palette256(), .rows = {{1, 2}, {3, 4}}});
+}
 Bytes BaseCore8() {
-    return MakeBmp({.infoSize = 12, .width = 2, .height = 2, .bits = 8, .palette = Palette256(), .rows = {{1, 2}, {3, 4}}});
+    return MakeBmp({.infoSize = 12,
+                    .width = 2,
+                    .height = 2,
+                    .bits = 8,
+                    .palette = Palette256(),
+                    .rows = {{1, 2}, {3, 4}}});
 }
 Bytes BaseMasks16() {
-    return MakeBmp({.width = 2, .height = 2, .bits = 16, .compression = 3, .masks = {0xF800, 0x07E0, 0x001F},
+    return MakeBmp({.width = 2,
+                    .height = 2,
+                    .bits = 16,
+                    .compression = 3,
+                    .masks = {0xF800, 0x07E0, 0x001F},
                     .rows = {{1, 2, 3, 4}, {5, 6, 7, 8}}});
 }
 Bytes BaseV5() {
-    return MakeBmp({.infoSize = 124, .width = 2, .height = 2, .bits = 32, .compression = 3,
-                    .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, .rows = {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}});
+    return MakeBmp({.infoSize = 124,
+                    .width = 2,
+                    .height = 2,
+                    .bits = 32,
+                    .compression = 3,
+                    .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+                    .rows = {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}});
 }
 Bytes BaseRle8() {
-    return MakeBmp({.width = 2, .height = 2, .bits = 8, .compression = 1, .palette = Grey16(), .data = {2, 1, 0, 0, 2, 2, 0, 1}});
+    return MakeBmp({.width = 2,
+                    .height = 2,
+                    .bits = 8,
+                    .compression = 1,
+                    .palette = Grey16(),
+                    .data = {2, 1, 0, 0, 2, 2, 0, 1}});
 }
 Bytes BaseRle4() {
-    return MakeBmp({.width = 2, .height = 2, .bits = 4, .compression = 2, .palette = Grey16(), .data = {2, 0x12, 0, 0, 2, 0x34, 0, 1}});
+    return MakeBmp({.width = 2,
+                    .height = 2,
+                    .bits = 4,
+                    .compression = 2,
+                    .palette = Grey16(),
+                    .data = {2, 0x12, 0, 0, 2, 0x34, 0, 1}});
 }
 
 struct Malformed {
@@ -394,7 +540,11 @@ TEST_F(BmpTest, HeaderFieldsOutOfRangeLeaveTheImageUnchanged) {
     const auto set16 = [](std::size_t at, std::uint32_t v) { return [=](Bytes& b) { Put16(b, at, v); }; };
     const Malformed cases[] = {
         {"signature BA", Base24, [](Bytes& b) { b[1] = 'A'; }},
-        {"signature bm", Base24, [](Bytes& b) { b[0] = 'b'; b[1] = 'm'; }},
+        {"signature bm", Base24,
+         [](Bytes& b) {
+             b[0] = 'b';
+             b[1] = 'm';
+         }},
         {"raw dump 0xFD", Base24, [](Bytes& b) { b[0] = 0xFD; }},
         {"raw dump 0xFE", Base24, [](Bytes& b) { b[0] = 0xFE; }},
         {"empty file", Base24, [](Bytes& b) { b.clear(); }},
@@ -402,7 +552,8 @@ TEST_F(BmpTest, HeaderFieldsOutOfRangeLeaveTheImageUnchanged) {
         {"info size 11", Base24, set32(14, 11)},
         {"info size 13", Base24, set32(14, 13)},
         {"info size 15", Base24, set32(14, 15)},
-        {"info size past the end of the file", Base24, [](Bytes& b) { Put32(b, 14, static_cast<std::uint32_t>(b.size() - 13)); }},
+        {"info size past the end of the file", Base24,
+         [](Bytes& b) { Put32(b, 14, static_cast<std::uint32_t>(b.size() - 13)); }},
         {"info size wrapping to 0", Base24, set32(14, 0xFFFFFFF2)},
         {"info size 0xFFFFFFFF", Base24, set32(14, 0xFFFFFFFF)},
         {"width 0", Base24, set32(18, 0)},
@@ -410,7 +561,11 @@ TEST_F(BmpTest, HeaderFieldsOutOfRangeLeaveTheImageUnchanged) {
         {"width 2^31 - 1", Base24, set32(18, 0x7FFFFFFF)},
         {"height 0", Base24, set32(22, 0)},
         {"height 2^31 - 1, bottom-up", Base24, set32(22, 0x7FFFFFFF)},
-        {"width and height 2^31 - 1, 32 bits", BaseV5, [](Bytes& b) { Put32(b, 18, 0x7FFFFFFF); Put32(b, 22, 0x7FFFFFFF); }},
+        {"width and height 2^31 - 1, 32 bits", BaseV5,
+         [](Bytes& b) {
+             Put32(b, 18, 0x7FFFFFFF);
+             Put32(b, 22, 0x7FFFFFFF);
+         }},
         {"planes 2", Base24, set16(26, 2)},
         {"planes 0xFFFF", Base24, set16(26, 0xFFFF)},
         {"0 bits", Base24, set16(28, 0)},
@@ -430,7 +585,8 @@ TEST_F(BmpTest, HeaderFieldsOutOfRangeLeaveTheImageUnchanged) {
         {"pixel offset 0", Base24, set32(10, 0)},
         {"pixel offset inside the info header", Base24, set32(10, 53)},
         {"pixel offset inside the masks", BaseMasks16, set32(10, 62)},
-        {"pixel offset at the end of the file", Base24, [](Bytes& b) { Put32(b, 10, static_cast<std::uint32_t>(b.size())); }},
+        {"pixel offset at the end of the file", Base24,
+         [](Bytes& b) { Put32(b, 10, static_cast<std::uint32_t>(b.size())); }},
         {"pixel offset 0xFFFFFFFF", Base8, set32(10, 0xFFFFFFFF)},
         {"pixel offset 0xFFFFFFFF, run-length", BaseRle8, set32(10, 0xFFFFFFFF)},
         {"core header width 0", BaseCore8, set16(18, 0)},
@@ -452,9 +608,13 @@ TEST_F(BmpTest, FileCutBeforeItsFirstRowLeavesTheImageUnchanged) {
         Bytes (*base)();
         std::size_t firstRowBytes;  // bytes of pixel data up to the end of the first stored row
     };
-    const Cut cuts[] = {{"24 bits", Base24, 8},      {"8 bits", Base8, 4},         {"12-byte header", BaseCore8, 4},
-                        {"masks after the header", BaseMasks16, 4}, {"124-byte header", BaseV5, 8},
-                        {"RLE8", BaseRle8, 4},       {"RLE4", BaseRle4, 4}};
+    const Cut cuts[] = {{"24 bits", Base24, 8},
+                        {"8 bits", Base8, 4},
+                        {"12-byte header", BaseCore8, 4},
+                        {"masks after the header", BaseMasks16, 4},
+                        {"124-byte header", BaseV5, 8},
+                        {"RLE8", BaseRle8, 4},
+                        {"RLE4", BaseRle4, 4}};
     for (const Cut& c : cuts) {
         const Bytes whole = c.base();
         const std::size_t offset = whole[10] | whole[11] << 8;
@@ -513,11 +673,17 @@ TEST_F(BmpTest, HugeSizesOnASmallFileEndAtOnceKeepingTheRowsThere) {
     Put32(bytes, 22, 0x80000000);
     ImageBuffer* tall = NewImage(2, 5);
     EXPECT_EQ(Load(bytes, tall), LoadFormatError);
-    ExpectImage(tall, {{PatternPixel(0, 0), PatternPixel(1, 0)}, {PatternPixel(0, 1), PatternPixel(1, 1)},
-                       {PatternPixel(0, 2), PatternPixel(1, 2)}, {PatternPixel(0, 3), PatternPixel(1, 3)}});
+    ExpectImage(tall, {{PatternPixel(0, 0), PatternPixel(1, 0)},
+                       {PatternPixel(0, 1), PatternPixel(1, 1)},
+                       {PatternPixel(0, 2), PatternPixel(1, 2)},
+                       {PatternPixel(0, 3), PatternPixel(1, 3)}});
 
     // Run-length data that ends long before its 100000 rows.
-    Bytes rle = MakeBmp({.width = 100000, .height = 100000, .bits = 8, .compression = 1, .palette = Grey16(),
+    Bytes rle = MakeBmp({.width = 100000,
+                         .height = 100000,
+                         .bits = 8,
+                         .compression = 1,
+                         .palette = Grey16(),
                          .data = {2, 1, 0, 0, 2, 2, 0, 0}});
     ImageBuffer* rleImage = NewImage(4, 4);
     EXPECT_EQ(Load(rle, rleImage), LoadFormatError);

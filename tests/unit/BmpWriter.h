@@ -13,9 +13,9 @@
 namespace bmptest {
 
 struct BmpSpec {
-    std::uint32_t infoSize = 40;     // 12 writes the 16-bit core header
+    std::uint32_t infoSize = 40;  // 12 writes the 16-bit core header
     std::int32_t width = 1;
-    std::int32_t height = 1;         // negative: rows are stored top row first
+    std::int32_t height = 1;  // negative: rows are stored top row first
     std::uint16_t planes = 1;
     std::uint16_t bits = 24;
     std::uint32_t compression = 0;
@@ -23,10 +23,10 @@ struct BmpSpec {
     // Bit-field masks red, green, blue (alpha): written inside headers of 52 bytes and
     // more at 40.., as far as the header reaches, else right after the header.
     std::vector<std::uint32_t> masks{};
-    std::vector<std::uint32_t> palette{};            // 0x00RRGGBB; 3 bytes an entry after a core header
+    std::vector<std::uint32_t> palette{};           // 0x00RRGGBB; 3 bytes an entry after a core header
     std::vector<std::vector<std::uint8_t>> rows{};  // top row first, unpadded; the writer pads to 4
-    std::vector<std::uint8_t> data{};                // raw pixel data (run-length), used when rows is empty
-    std::optional<std::uint32_t> pixelOffset{};      // default: right after the palette
+    std::vector<std::uint8_t> data{};               // raw pixel data (run-length), used when rows is empty
+    std::optional<std::uint32_t> pixelOffset{};     // default: right after the palette
 };
 
 inline void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
