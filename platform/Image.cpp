@@ -37,7 +37,9 @@ ImageBuffer* CreateImage(int width, int height) {
     const std::int64_t pitch = PitchForWidth(width);
     if (pitch > MaxPixelBytes || pitch * height > MaxPixelBytes) return nullptr;
     const std::size_t capacity = static_cast<std::size_t>(pitch * height);
-    void* block = std::aligned_alloc(BlockAlignment, PrefixSize + ImageHeaderSize + capacity);
+    // aligned_alloc takes only sizes that are a multiple of the alignment.
+    const std::size_t blockSize = (PrefixSize + ImageHeaderSize + capacity + BlockAlignment - 1) / BlockAlignment * BlockAlignment;
+    void* block = std::aligned_alloc(BlockAlignment, blockSize);
     if (block == nullptr) return nullptr;
 
     auto* prefix = new (block) Prefix{PrefixMagic, capacity};

@@ -1,6 +1,7 @@
 // The screen: two pages, the work-page select, the view, clear and page copy.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "platform/Core.h"
@@ -10,6 +11,7 @@ namespace platform {
 
 namespace {
 constexpr std::uint32_t OpenedPageColour = 0xFF000000;
+constexpr std::int64_t MaxPageBytes = std::numeric_limits<std::int32_t>::max();
 }
 
 Screen& TheScreen() {
@@ -35,6 +37,8 @@ ClipRect Intersect(const ClipRect& a, const ClipRect& b) {
 void OpenScreen(int width, int height) {
     Backend* backend = CurrentBackend();
     if (width < 1 || height < 1 || backend == nullptr) return;
+    // A page must stay addressable by the 32-bit pitch and offsets that callers are given.
+    if (static_cast<std::int64_t>(width) * height * 4 > MaxPageBytes) return;
     Screen& s = TheScreen();
     {
         std::lock_guard<std::mutex> hold(PageLock());
