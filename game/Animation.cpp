@@ -33,8 +33,8 @@ void PuzzleGame::AnimateTurn(int button) {
     for (float angle = 0.0f; angle <= LastTurnAngle; angle += 1.0f) {
         platform::Clear();
         // The left button turns anticlockwise, like the numbers; its first angle is -0.
-        RotoZoomPut(nullptr, captureImage, hoverCenterX, hoverCenterY, button == platform::ButtonLeft ? -angle : angle,
-                    TurnScale);
+        RotoZoomPut(nullptr, captureImage, hoverCenterX, hoverCenterY,
+                    button == platform::ButtonLeft ? -angle : angle, TurnScale);
         platform::PageCopy();
         platform::Sleep(TurnFrameMs);
     }

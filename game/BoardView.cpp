@@ -11,7 +11,7 @@ constexpr int TileColumns = 6, TileRows = 6;
 constexpr int TileLeft = 4, TileTop = 26;
 
 constexpr int BoardLeft = 20, BoardRight = 219;
-constexpr int BoardTop = 43, BoardLastRow = 242;  // the last row's box also paints row 243
+constexpr int BoardTop = 43, BoardLastRow = 242;    // the last row's box also paints row 243
 constexpr std::uint32_t GradientBase = 0x00AF0000;  // red 0xAF; blue follows the row
 
 constexpr int VictoryX = 20, VictoryY = 43;
@@ -21,8 +21,8 @@ constexpr int VictoryX = 20, VictoryY = 43;
 constexpr int NumbersLeft = 42, NumbersTop = 65;
 constexpr int CellPitch = 50;
 constexpr int BlocksPerRow = 3;
-constexpr int HighlightInset = 10;   // the highlight starts this far above and left of the zone
-constexpr int HighlightReach = 65;   // and ends this far right of and below the zone's corner
+constexpr int HighlightInset = 10;  // the highlight starts this far above and left of the zone
+constexpr int HighlightReach = 65;  // and ends this far right of and below the zone's corner
 constexpr int TurnCentreOffset = 25;
 constexpr std::uint32_t HighlightColour = 0x00BF005F;
 
@@ -68,8 +68,8 @@ void PuzzleGame::DrawBoardArea() {
     const int row = (my - NumbersTop) / CellPitch;
     const int x0 = NumbersLeft + CellPitch * column;
     const int y0 = NumbersTop + CellPitch * row;
-    platform::FillBox(nullptr, x0 - HighlightInset, y0 - HighlightInset, x0 + HighlightReach, y0 + HighlightReach,
-                      HighlightColour);
+    platform::FillBox(nullptr, x0 - HighlightInset, y0 - HighlightInset, x0 + HighlightReach,
+                      y0 + HighlightReach, HighlightColour);
     hoverCenterX = x0 + TurnCentreOffset;
     hoverCenterY = y0 + TurnCentreOffset;
     hoverBlock = BlocksPerRow * row + column + 1;
@@ -83,7 +83,8 @@ void PuzzleGame::DrawNumbers() {
             const std::int32_t number = cells[static_cast<std::size_t>(k - 1)];
             // The board only ever holds 1..16; anything else would be a broken board, drawn blank.
             const char* text = number >= 1 && number <= 16 ? NumberTexts[number] : "";
-            platform::DrawText(nullptr, NumbersLeft + CellPitch * c, NumbersTop + CellPitch * r, text, CellColour(k));
+            platform::DrawText(nullptr, NumbersLeft + CellPitch * c, NumbersTop + CellPitch * r, text,
+                               CellColour(k));
         }
     }
 }

@@ -30,7 +30,8 @@ PuzzleGame::PuzzleGame() {
     for (int k = 1; k <= 16; ++k) cells[static_cast<std::size_t>(k - 1)] = k;
 
     // The frame opens the screen; no image can exist before it.
-    frameWindow = std::make_unique<FrameWindow>(0, 0, WindowWidth, WindowHeight, Title, TitleBarColour, TitleColour);
+    frameWindow =
+        std::make_unique<FrameWindow>(0, 0, WindowWidth, WindowHeight, Title, TitleBarColour, TitleColour);
     resetButton = std::make_unique<PushButton>(ButtonX, ButtonY, ButtonWidth, ButtonHeight, PlayingCaption,
                                                ButtonFaceColour, ButtonCaptionColour, ButtonCaptionAlpha, 0);
     platform::SeedRandom(platform::Now());  // whole seconds: two starts in one second deal alike

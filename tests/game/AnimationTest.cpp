@@ -16,7 +16,9 @@ constexpr harness::Point Centre = harness::BlockCentre(Block);
 constexpr int SquareLeft = Centre.x - 35, SquareTop = Centre.y - 35;
 constexpr int SquareRight = Centre.x + 40, SquareBottom = Centre.y + 40;
 
-bool InSquare(int x, int y) { return x >= SquareLeft && x <= SquareRight && y >= SquareTop && y <= SquareBottom; }
+bool InSquare(int x, int y) {
+    return x >= SquareLeft && x <= SquareRight && y >= SquareTop && y <= SquareBottom;
+}
 
 // Records, for one turn, the visible page of the pass before the press and the square
 // of every animation frame, and whether anything outside the square changed meanwhile.
@@ -82,17 +84,20 @@ TEST_P(TurnAnimation, NinetySixFramesAtOneDegreeEach) {
     ASSERT_EQ(capture->pitch, 304);
     for (int y = 0; y < 76; ++y) {
         for (int x = 0; x < 76; ++x) {
-            ASSERT_EQ(platform::PixelRow(capture, y)[x], harness::At(recording.before, SquareLeft + x, SquareTop + y))
+            ASSERT_EQ(platform::PixelRow(capture, y)[x],
+                      harness::At(recording.before, SquareLeft + x, SquareTop + y))
                 << "capture pixel (" << x << ", " << y << ")";
         }
     }
-    if (!SquareVaries(recording.before)) GTEST_SKIP() << "the block's square is plain (no glyphs yet): angles cannot be told apart";
+    if (!SquareVaries(recording.before))
+        GTEST_SKIP() << "the block's square is plain (no glyphs yet): angles cannot be told apart";
 
     platform::ImageBuffer* scratch = platform::CreateImage(harness::ScreenWidth, harness::ScreenHeight);
     ASSERT_NE(scratch, nullptr);
     const float sign = button == platform::ButtonLeft ? -1.0f : 1.0f;
     for (int f = 0; f < harness::TurnFrames; ++f) {
-        platform::FillBox(scratch, SquareLeft, SquareTop, SquareRight, SquareBottom, harness::HighlightColour);
+        platform::FillBox(scratch, SquareLeft, SquareTop, SquareRight, SquareBottom,
+                          harness::HighlightColour);
         RotoZoomPut(scratch, capture, Centre.x, Centre.y, sign * static_cast<float>(f), 0.7f);
         EXPECT_TRUE(PageMatches(recording.frames[f], SquareLeft, SquareTop, SquareRight, SquareBottom,
                                 [&](int x, int y) { return platform::PixelRow(scratch, y)[x]; }))
@@ -102,7 +107,8 @@ TEST_P(TurnAnimation, NinetySixFramesAtOneDegreeEach) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, TurnAnimation,
-                         ::testing::Values(platform::ButtonLeft, platform::ButtonRight, platform::ButtonMiddle));
+                         ::testing::Values(platform::ButtonLeft, platform::ButtonRight,
+                                           platform::ButtonMiddle));
 
 // The first frame, worked out from the fixed-point rule alone: the square at 0.7 of its
 // size, the capture's pixel (38, 38) on the turn centre, pixels -26..26 around it
@@ -116,7 +122,8 @@ TEST(TurnAnimationFirstFrame, TheBlockAtSevenTenthsOnTheTurnCentre) {
     run.PlayQueued();
     ASSERT_FALSE(recording.frames.empty());
 
-    const std::int64_t step = std::llround(1048576.0 / static_cast<double>(0.7f));  // one screen pixel in source pixels, 2^20 units
+    const std::int64_t step =
+        std::llround(1048576.0 / static_cast<double>(0.7f));  // one screen pixel in source pixels, 2^20 units
     auto sample = [step](int d) {
         const std::int64_t u = step * d;
         return 38 + static_cast<int>((u + (1 << 19)) >> 20);  // nearest, halves up
@@ -127,9 +134,11 @@ TEST(TurnAnimationFirstFrame, TheBlockAtSevenTenthsOnTheTurnCentre) {
                             [&](int x, int y) -> std::uint32_t {
                                 const int dx = x - Centre.x, dy = y - Centre.y;
                                 if (std::abs(dx) > 26 || std::abs(dy) > 26) return harness::HighlightColour;
-                                return harness::At(recording.before, SquareLeft + sample(dx), SquareTop + sample(dy));
+                                return harness::At(recording.before, SquareLeft + sample(dx),
+                                                   SquareTop + sample(dy));
                             }));
-    EXPECT_EQ(harness::At(recording.frames[0], Centre.x, Centre.y), harness::At(recording.before, Centre.x + 3, Centre.y + 3));
+    EXPECT_EQ(harness::At(recording.frames[0], Centre.x, Centre.y),
+              harness::At(recording.before, Centre.x + 3, Centre.y + 3));
 }
 
 // After a turn the view is the whole window again: the next passes clear and copy all
@@ -147,12 +156,15 @@ TEST(TurnAnimationAfter, TheWholeWindowIsDrawnAgain) {
     ASSERT_FALSE(shown.empty());
     // Block 9's highlight, (132, 155) to (207, 230), far outside block 4's square; its
     // corners and edges carry no number.
-    for (harness::Point p : {harness::Point{132, 155}, {207, 155}, {132, 230}, {207, 230}, {131, 154}, {208, 231}}) {
+    for (harness::Point p :
+         {harness::Point{132, 155}, {207, 155}, {132, 230}, {207, 230}, {131, 154}, {208, 231}}) {
         const bool inside = p.x >= 132 && p.x <= 207 && p.y >= 155 && p.y <= 230;
-        EXPECT_EQ(harness::At(shown, p.x, p.y) == harness::HighlightColour, inside) << "(" << p.x << ", " << p.y << ")";
+        EXPECT_EQ(harness::At(shown, p.x, p.y) == harness::HighlightColour, inside)
+            << "(" << p.x << ", " << p.y << ")";
     }
     // Block 4's square shows the gradient again outside its numbers, not the last frame.
-    EXPECT_EQ(harness::At(shown, SquareLeft, SquareBottom), 0x00AF0000u | static_cast<std::uint32_t>(SquareBottom));
+    EXPECT_EQ(harness::At(shown, SquareLeft, SquareBottom),
+              0x00AF0000u | static_cast<std::uint32_t>(SquareBottom));
 }
 
 // Events and Esc that come during a turn wait: the turn plays to its end, Esc released

@@ -20,7 +20,7 @@ inline Cells Solved() {
 
 // Cells (numbered from 1) of blocks 1..9 as top-left, top-right, bottom-left, bottom-right.
 constexpr int BlockCells[10][4] = {
-    {0, 0, 0, 0},   {1, 2, 5, 6},    {2, 3, 6, 7},    {3, 4, 7, 8},    {5, 6, 9, 10},
+    {0, 0, 0, 0},   {1, 2, 5, 6},   {2, 3, 6, 7},    {3, 4, 7, 8},     {5, 6, 9, 10},
     {6, 7, 10, 11}, {7, 8, 11, 12}, {9, 10, 13, 14}, {10, 11, 14, 15}, {11, 12, 15, 16},
 };
 

@@ -37,8 +37,8 @@ TEST_F(BoardView, HoverFindsTheBlockUnderThePointer) {
     const struct {
         int x, y, block, centreX, centreY;
     } cases[] = {
-        {91, 114, 1, 67, 90},   {92, 114, 2, 117, 90},  {42, 65, 1, 67, 90},    {141, 65, 2, 117, 90},
-        {142, 65, 3, 167, 90},  {191, 65, 3, 167, 90},  {42, 115, 4, 67, 140},  {117, 140, 5, 117, 140},
+        {91, 114, 1, 67, 90},    {92, 114, 2, 117, 90}, {42, 65, 1, 67, 90},     {141, 65, 2, 117, 90},
+        {142, 65, 3, 167, 90},   {191, 65, 3, 167, 90}, {42, 115, 4, 67, 140},   {117, 140, 5, 117, 140},
         {191, 164, 6, 167, 140}, {42, 214, 7, 67, 190}, {141, 165, 8, 117, 190}, {191, 214, 9, 167, 190},
     };
     for (const auto& c : cases) {
@@ -95,11 +95,15 @@ TEST_F(BoardView, GradientAndHighlight) {
         PointAt(p.x, p.y);
         game->DrawBoardArea();
         const int x0 = p.x - 25, y0 = p.y - 25;
-        EXPECT_TRUE(PageMatches(harness::WorkPage(), 0, 0, 239, 289, [&](int x, int y) -> std::uint32_t {
-            if (x >= x0 - 10 && x <= x0 + 65 && y >= y0 - 10 && y <= y0 + 65) return harness::HighlightColour;
-            if (x >= 20 && x <= 219 && y >= 43 && y <= 243) return 0x00AF0000u | static_cast<std::uint32_t>(y <= 242 ? y : 242);
-            return Sentinel;
-        })) << "block " << block;
+        EXPECT_TRUE(PageMatches(harness::WorkPage(), 0, 0, 239, 289,
+                                [&](int x, int y) -> std::uint32_t {
+                                    if (x >= x0 - 10 && x <= x0 + 65 && y >= y0 - 10 && y <= y0 + 65)
+                                        return harness::HighlightColour;
+                                    if (x >= 20 && x <= 219 && y >= 43 && y <= 243)
+                                        return 0x00AF0000u | static_cast<std::uint32_t>(y <= 242 ? y : 242);
+                                    return Sentinel;
+                                }))
+            << "block " << block;
     }
     // Spot values of the gradient's ends.
     const Page page = harness::WorkPage();
@@ -138,7 +142,8 @@ TEST_F(BoardView, NumbersGreenExactlyAtHome) {
     EXPECT_TRUE(PageMatches(harness::WorkPage(), 0, 0, 239, 289,
                             [&](int x, int y) { return platform::PixelRow(expected, y)[x]; }));
     platform::DestroyImage(expected);
-    if (glyphPixels == 0) GTEST_SKIP() << "the platform's font draws no pixels yet; only placement of nothing was checked";
+    if (glyphPixels == 0)
+        GTEST_SKIP() << "the platform's font draws no pixels yet; only placement of nothing was checked";
 }
 
 // While won: the victory picture at (20, 43) alone, no gradient, highlight or numbers,
@@ -156,7 +161,8 @@ TEST_F(BoardView, WonShowsOnlyTheVictoryPicture) {
     EXPECT_EQ(game->hoverCenterX, 1);
     EXPECT_EQ(game->hoverCenterY, 2);
     EXPECT_TRUE(PageMatches(harness::WorkPage(), 0, 0, 239, 289, [](int x, int y) -> std::uint32_t {
-        if (x >= 20 && x <= 218 && y >= 43 && y <= 241) return harness::AlphaOver(0, harness::VictoryPixel(x - 20, y - 43));
+        if (x >= 20 && x <= 218 && y >= 43 && y <= 241)
+            return harness::AlphaOver(0, harness::VictoryPixel(x - 20, y - 43));
         return 0;
     }));
 

@@ -38,7 +38,9 @@ inline std::uint32_t Mix(std::uint32_t d, std::uint32_t s, int w) {
     }
     return out;
 }
-inline std::uint32_t AlphaOver(std::uint32_t d, std::uint32_t s) { return Mix(d, s, static_cast<int>(s >> 24)); }
+inline std::uint32_t AlphaOver(std::uint32_t d, std::uint32_t s) {
+    return Mix(d, s, static_cast<int>(s >> 24));
+}
 inline std::uint32_t BlendOver(std::uint32_t d, std::uint32_t s, int level) {
     if (level <= 0 || (s & 0x00FFFFFFu) == 0x00FF00FFu) return d;
     return Mix(d, s, level + 1);
@@ -80,7 +82,8 @@ using Picture = std::function<std::uint32_t(int x, int y)>;  // 0xAARRGGBB
 
 // An uncompressed BMP, bottom row first: 24-bit (alpha 0xFF on loading) or 32-bit with
 // the alpha byte stored.
-inline void WriteBmp(const std::filesystem::path& path, int width, int height, int bits, const Picture& picture) {
+inline void WriteBmp(const std::filesystem::path& path, int width, int height, int bits,
+                     const Picture& picture) {
     const int bytesPerPixel = bits / 8;
     const int stride = (width * bytesPerPixel + 3) / 4 * 4;
     const std::uint32_t dataSize = static_cast<std::uint32_t>(stride * height);
@@ -102,7 +105,8 @@ inline void WriteBmp(const std::filesystem::path& path, int width, int height, i
         const int y = height - 1 - row;
         for (int x = 0; x < width; ++x) {
             const std::uint32_t c = picture(x, y);
-            std::uint8_t* p = &file[54 + static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(x) * bytesPerPixel];
+            std::uint8_t* p = &file[54 + static_cast<std::size_t>(row) * stride +
+                                    static_cast<std::size_t>(x) * bytesPerPixel];
             p[0] = static_cast<std::uint8_t>(c);
             p[1] = static_cast<std::uint8_t>(c >> 8);
             p[2] = static_cast<std::uint8_t>(c >> 16);
@@ -118,7 +122,9 @@ inline void WriteBmp(const std::filesystem::path& path, int width, int height, i
 // The test pictures. The tile is wholly transparent, so that the board area stands on
 // the plain background; the victory and intro pictures give every pixel its own colour,
 // and the intro picture has mask-coloured pixels that the blend must leave out.
-inline std::uint32_t TilePixel(int x, int y) { return static_cast<std::uint32_t>(x * 4) << 16 | static_cast<std::uint32_t>(y); }
+inline std::uint32_t TilePixel(int x, int y) {
+    return static_cast<std::uint32_t>(x * 4) << 16 | static_cast<std::uint32_t>(y);
+}
 inline std::uint32_t VictoryPixel(int x, int y) {
     return 0xFF000000u | static_cast<std::uint32_t>(x) << 16 | static_cast<std::uint32_t>(y) << 8 |
            static_cast<std::uint32_t>((x * 7 + y * 3) & 0xFF);

@@ -115,7 +115,8 @@ TEST_F(GameLoop, WinShowsTheVictoryPictureAndIgnoresTheBoard) {
     // no trace of the gradient, the highlight or the numbers around it.
     ASSERT_EQ(shown.size(), static_cast<std::size_t>(harness::ScreenWidth * harness::ScreenHeight));
     EXPECT_TRUE(harness::PageMatches(shown, 20, 43, 219, 243, [](int x, int y) -> std::uint32_t {
-        if (x <= 218 && y <= 241) return harness::AlphaOver(harness::HighlightColour, harness::VictoryPixel(x - 20, y - 43));
+        if (x <= 218 && y <= 241)
+            return harness::AlphaOver(harness::HighlightColour, harness::VictoryPixel(x - 20, y - 43));
         return harness::HighlightColour;
     }));
 }
@@ -172,7 +173,8 @@ TEST(GameWithoutPictures, RunsWithMagentaTiles) {
     bool introDrewNothing = true;
     run.backend.OnEveryCopy([&](int copy) {
         if (copy == 1) firstIntroFrame = run.backend.VisiblePage();
-        if (copy > 1 && copy <= harness::IntroCopies && run.backend.VisiblePage() != firstIntroFrame) introDrewNothing = false;
+        if (copy > 1 && copy <= harness::IntroCopies && run.backend.VisiblePage() != firstIntroFrame)
+            introDrewNothing = false;
     });
     run.TurnAt(5, platform::ButtonLeft);
     run.PlayQueued();

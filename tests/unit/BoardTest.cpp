@@ -123,7 +123,10 @@ TEST_F(BoardRules, TheDealMatchesTheModelOfTheClockSeed) {
     const struct {
         double clock;
         std::uint32_t seed;
-    } cases[] = {{0.0, 0u}, {1.999999, 1u}, {1754321098.01, 1754321098u}, {1754321098.99, 1754321098u},
+    } cases[] = {{0.0, 0u},
+                 {1.999999, 1u},
+                 {1754321098.01, 1754321098u},
+                 {1754321098.99, 1754321098u},
                  {4294967295.5, 4294967295u}};
     int blockTenDraws = 0;
     for (const auto& c : cases) {
