@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -29,16 +29,20 @@ constexpr int PassSleepMs = 1;  // the one pause of a main-loop pass
 constexpr int TurnFrameMs = 6;  // the pause of each frame of a turn
 constexpr int QueueBound = 127;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool UnderSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool UnderSanitizer = true;
+#if defined(__has_feature)
+#define TUMBLIX_HAS_FEATURE(x) __has_feature(x)
 #else
-constexpr bool UnderSanitizer = false;
+#define TUMBLIX_HAS_FEATURE(x) 0
 #endif
+#if defined(__SANITIZE_THREAD__) || TUMBLIX_HAS_FEATURE(thread_sanitizer)
+constexpr bool UnderThreadSanitizer = true;
 #else
-constexpr bool UnderSanitizer = false;
+constexpr bool UnderThreadSanitizer = false;
+#endif
+#if defined(__SANITIZE_ADDRESS__) || TUMBLIX_HAS_FEATURE(address_sanitizer)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
 #endif
 
 // The close box ends the process on a press; a press there would end the test as well.
@@ -98,6 +102,32 @@ void ExpectSoundEnd(const PuzzleGame& game) {
 
 // ---- Flood ------------------------------------------------------------------------
 
+// Event number `fromEnd` (0 = the last) of the flood. The newest 127, which survive, sweep
+// over the board to block 9 and press it with the right button; the older ones are moves
+// on the board, presses, releases and double clicks of all buttons, and leaves.
+InputEvent FloodEvent(int fromEnd, std::mt19937& random) {
+    constexpr int Buttons[3] = {platform::ButtonLeft, platform::ButtonRight, platform::ButtonMiddle};
+    if (fromEnd == 0) return Press(platform::ButtonRight);
+    if (fromEnd == 1) return Move(harness::BlockCentre(9).x, harness::BlockCentre(9).y);
+    if (fromEnd < QueueBound) return Move(20 + fromEnd, 43 + fromEnd / 2);
+    const int button = Buttons[std::uniform_int_distribution<int>(0, 2)(random)];
+    switch (std::uniform_int_distribution<int>(0, 5)(random)) {
+        case 0:
+        case 1: {
+            const int x = std::uniform_int_distribution<int>(20, 219)(random);
+            return Move(x, std::uniform_int_distribution<int>(43, 242)(random), 3, -2);
+        }
+        case 2:
+            return Press(button);
+        case 3:
+            return Release(button);
+        case 4:
+            return {platform::EventDoubleClick, button, 0, 0, 0};
+        default:
+            return {platform::EventPointerLeft, 0, 0, 0, 0};
+    }
+}
+
 // 10,000 events pushed at one page copy: the queue never holds more than 127, keeps the
 // newest 127, and the game takes them one a pass and then answers a hover and press at
 // once. The flood's older part is full of presses on blocks; had any of them survived,
@@ -108,34 +138,14 @@ TEST(Flood, TenThousandEventsKeepTheNewest127AndTheGameAnswersAfterwards) {
     GameRun run;
     const int floodCopy = harness::IntroCopies + 1;  // the end of the first pass
     std::size_t largest = 0;
-    std::vector<std::size_t> drain;  // queue size at the end of each pass after the flood
+    std::vector<std::size_t> drain;  // queue size at each page copy after the flood's
     int drainedAt = 0;
-    constexpr harness::Point Last = harness::BlockCentre(9);
     constexpr harness::Point Probe = harness::BlockCentre(5);
 
     run.backend.At(floodCopy, [&] {
         std::mt19937 random(12345);
-        std::uniform_int_distribution<int> kind(0, 5), bx(20, 219), by(43, 242), button(0, 2);
-        constexpr int Buttons[3] = {platform::ButtonLeft, platform::ButtonRight, platform::ButtonMiddle};
         for (int i = 0; i < FloodSize; ++i) {
-            InputEvent event;
-            if (i >= FloodSize - QueueBound) {
-                // The part that survives: a sweep over the board to block 9, then one
-                // right press on it.
-                const int step = i - (FloodSize - QueueBound);
-                event = i == FloodSize - 1 ? Press(platform::ButtonRight)
-                                           : Move(20 + step, 43 + step / 2);
-                if (i == FloodSize - 2) event = Move(Last.x, Last.y);
-            } else {
-                switch (kind(random)) {
-                    case 0: case 1: event = Move(bx(random), by(random), 3, -2); break;
-                    case 2: event = Press(Buttons[button(random)]); break;
-                    case 3: event = Release(Buttons[button(random)]); break;
-                    case 4: event = {platform::EventDoubleClick, Buttons[button(random)], 0, 0, 0}; break;
-                    default: event = {platform::EventPointerLeft, 0, 0, 0, 0}; break;
-                }
-            }
-            platform::PushEvent(event);
+            platform::PushEvent(FloodEvent(FloodSize - 1 - i, random));
             largest = std::max(largest, QueueSize());
         }
     });
@@ -156,7 +166,8 @@ TEST(Flood, TenThousandEventsKeepTheNewest127AndTheGameAnswersAfterwards) {
     EXPECT_EQ(largest, static_cast<std::size_t>(QueueBound));
     ASSERT_EQ(drain.size(), static_cast<std::size_t>(QueueBound));
     for (int i = 0; i < QueueBound - 1; ++i) {
-        EXPECT_EQ(drain[static_cast<std::size_t>(i)], static_cast<std::size_t>(QueueBound - 1 - i)) << "pass " << i;
+        EXPECT_EQ(drain[static_cast<std::size_t>(i)], static_cast<std::size_t>(QueueBound - 1 - i))
+            << "pass " << i;
     }
     EXPECT_EQ(drain.back(), 0u);
     EXPECT_EQ(run.backend.Copies(), lastCopy);
@@ -232,7 +243,8 @@ TEST(Flood, AProducerThreadPushingWhileTheGamePolls) {
 // Passes of the soak: TUMBLIX_SOAK_PASSES, or a short form for every test run; 0 when the
 // variable holds no usable count.
 int SoakPasses() {
-    constexpr int ShortForm = 20000;
+    // The session runs on one thread, so ThreadSanitizer's slower build gets a shorter one.
+    constexpr int ShortForm = UnderThreadSanitizer ? 2000 : 20000;
     const char* text = std::getenv("TUMBLIX_SOAK_PASSES");
     if (text == nullptr || *text == '\0') return ShortForm;
     char* end = nullptr;
@@ -252,13 +264,15 @@ public:
     InputEvent Next() {
         if (pendingCount_ > 0) return pending_[--pendingCount_];
         const int roll = Between(0, 99);
-        if (roll < 30) return MoveTo(Between(-20, 259), Between(-20, 309));
+        // Draws are made one statement at a time: the order of a call's arguments is the
+        // compiler's choice, and the script must not depend on it.
+        if (roll < 30) return MoveWithin(-20, 259, -20, 309);
         if (roll < 42) {
             const Point p = harness::BlockCentre(Between(1, 9));
-            return MoveTo(p.x + Between(-30, 30), p.y + Between(-30, 30));
+            return MoveWithin(p.x - 30, p.x + 30, p.y - 30, p.y + 30);
         }
-        if (roll < 45) return MoveTo(Between(205, 240), Between(0, 25));  // hover the close box
-        if (roll < 50) return MoveTo(Between(0, 200), Between(1, 30));    // the title bar, to drag
+        if (roll < 45) return MoveWithin(205, 240, 0, 25);  // hover the close box
+        if (roll < 50) return MoveWithin(0, 200, 1, 30);    // the title bar, to drag
         if (roll < 63) return PressOrMove(platform::EventButtonPress);
         if (roll < 76) return Release(AnyButton());
         if (roll < 81) return PressOrMove(platform::EventDoubleClick);
@@ -270,7 +284,8 @@ public:
             pending_[0] = Release(button);
             pending_[1] = Press(button);
             pendingCount_ = 2;
-            return MoveTo(harness::OnButton.x + Between(-20, 20), harness::OnButton.y + Between(-6, 6));
+            return MoveWithin(harness::OnButton.x - 20, harness::OnButton.x + 20, harness::OnButton.y - 6,
+                              harness::OnButton.y + 6);
         }
         // Events the game takes and ignores.
         const int other = Between(0, 3);
@@ -288,13 +303,15 @@ private:
         constexpr int Buttons[3] = {platform::ButtonLeft, platform::ButtonRight, platform::ButtonMiddle};
         return Buttons[Between(0, 2)];
     }
-    InputEvent MoveTo(int x, int y) {
-        x_ = x;
-        y_ = y;
-        return Move(x, y, Between(-12, 12), Between(-12, 12));
+    InputEvent MoveWithin(int x1, int x2, int y1, int y2) {
+        x_ = Between(x1, x2);
+        y_ = Between(y1, y2);
+        const int dx = Between(-12, 12);
+        const int dy = Between(-12, 12);
+        return Move(x_, y_, dx, dy);
     }
     InputEvent PressOrMove(int type) {
-        if (InCloseZone(x_, y_)) return MoveTo(Between(0, 200), Between(40, 289));
+        if (InCloseZone(x_, y_)) return MoveWithin(0, 200, 40, 289);
         return {type, AnyButton(), 0, 0, 0};
     }
 
@@ -340,9 +357,10 @@ TEST(Soak, RandomSessionEndsSoundWithFlatMemory) {
     const long residentEnd = ResidentKiB();
 
     const long long turns = run.backend.SleepsOf(TurnFrameMs) / harness::TurnFrames;
-    std::printf("soak: %d passes, %lld turns, %d button clicks, %.1f s, resident %ld KiB after %lld passes, "
-                "%ld KiB at the end\n",
-                passes, turns, player.clicks, seconds, residentWarm, warmPasses, residentEnd);
+    std::printf(
+        "soak: %d passes, %lld turns, %d button clicks, %.1f s, resident %ld KiB after %lld passes, "
+        "%ld KiB at the end\n",
+        passes, turns, player.clicks, seconds, residentWarm, warmPasses, residentEnd);
     RecordProperty("passes", passes);
     RecordProperty("residentWarmKiB", static_cast<int>(residentWarm));
     RecordProperty("residentEndKiB", static_cast<int>(residentEnd));
@@ -358,7 +376,7 @@ TEST(Soak, RandomSessionEndsSoundWithFlatMemory) {
 
     // Nothing may grow with the passes. The sanitizers keep freed memory aside on purpose,
     // so their builds report the figures without judging them.
-    if (UnderSanitizer) {
+    if (UnderAddressSanitizer || UnderThreadSanitizer) {
         std::printf("soak: memory not judged under a sanitizer\n");
     } else {
         EXPECT_LE(residentEnd - residentWarm, 256) << "resident memory grew";
