@@ -143,8 +143,7 @@ TEST_F(BoardView, NumbersGreenExactlyAtHome) {
     EXPECT_TRUE(PageMatches(harness::WorkPage(), 0, 0, 239, 289,
                             [&](int x, int y) { return platform::PixelRow(expected, y)[x]; }));
     platform::DestroyImage(expected);
-    if (glyphPixels == 0)
-        GTEST_SKIP() << "the platform's font draws no pixels yet; only placement of nothing was checked";
+    EXPECT_GT(glyphPixels, 0) << "the numbers drew no pixels, so their places and colours went unchecked";
 }
 
 // While won: the victory picture at (20, 43) alone, no gradient, highlight or numbers,
