@@ -1,125 +1,248 @@
 // Lines, boxes, filled boxes and text: each pixel they cover takes the colour as is.
+//
+// Caller coordinates are 32-bit, but a relative corner or the view's origin can carry
+// them past that range, so every position is worked out in 64 bits and clipped before
+// anything is converted back. Each call clips once; the loops that write pixels only
+// walk pixels known to be inside the clip.
 #include <algorithm>
-#include <cstdlib>
-#include <limits>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/Core.h"
 #include "platform/Font8x8.h"
+#include "platform/FrameJournal.h"
+#include "platform/Blit.h"
 #include "platform/Platform.h"
 
 namespace platform {
 
 namespace {
 
-int AddClamped(int a, int b) {
-    const long long sum = static_cast<long long>(a) + b;
-    return static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+using Coord = std::int64_t;
+// Products in the line set-up reach about 2^69 (differences of 2^34 times twice as much).
+__extension__ typedef __int128 WideCoord;
+
+struct Points {
+    Coord x1, y1, x2, y2;
+};
+
+// The two points on the surface: the second made absolute if it is relative, both moved
+// by the surface's origin.
+Points Place(const Surface& s, int x1, int y1, int x2, int y2, Corner second) {
+    Coord ex = x2, ey = y2;
+    if (second == Corner::Relative) {
+        ex += x1;
+        ey += y1;
+    }
+    return {Coord{x1} + s.originX, Coord{y1} + s.originY, ex + s.originX, ey + s.originY};
 }
 
-void Resolve(int x1, int y1, int& x2, int& y2, Corner second) {
-    if (second == Corner::Relative) {
-        x2 = AddClamped(x1, x2);
-        y2 = AddClamped(y1, y2);
+void FillRect(const Surface& s, Coord x1, Coord y1, Coord x2, Coord y2, std::uint32_t colour) {
+    if (x2 < x1) std::swap(x1, x2);
+    if (y2 < y1) std::swap(y1, y2);
+    const Coord left = std::max<Coord>(x1, s.clip.x1), right = std::min<Coord>(x2, s.clip.x2);
+    const Coord top = std::max<Coord>(y1, s.clip.y1), bottom = std::min<Coord>(y2, s.clip.y2);
+    if (left > right || top > bottom) return;
+    const int first = static_cast<int>(left);
+    const int count = static_cast<int>(right - left + 1);
+    for (int y = static_cast<int>(top); y <= static_cast<int>(bottom); ++y)
+        std::fill_n(s.Row(y) + first, count, colour);
+}
+
+// ceil(n / d) for d > 0.
+WideCoord CeilDiv(WideCoord n, WideCoord d) { return n >= 0 ? (n + d - 1) / d : -((-n) / d); }
+
+// A line that is neither horizontal nor vertical. Along its major axis it moves one pixel
+// a step, `major` steps in all; after step i the minor axis has moved
+// floor((2 i minor + major) / (2 major)), which is i * minor / major rounded half up, so
+// both end points are exact. The steps that land inside the clip are found by division,
+// then walked with an error term, so a line reaching far outside costs nothing extra.
+template <bool XMajor>
+void WalkLine(const Surface& s, Coord m0, Coord n0, Coord major, Coord minor, int stepM, int stepN,
+              std::uint32_t colour) {
+    const Coord clipM1 = XMajor ? s.clip.x1 : s.clip.y1, clipM2 = XMajor ? s.clip.x2 : s.clip.y2;
+    const Coord clipN1 = XMajor ? s.clip.y1 : s.clip.x1, clipN2 = XMajor ? s.clip.y2 : s.clip.x2;
+
+    // Steps whose major coordinate is inside the clip.
+    Coord first = stepM > 0 ? clipM1 - m0 : m0 - clipM2;
+    Coord last = stepM > 0 ? clipM2 - m0 : m0 - clipM1;
+    // Minor offsets inside the clip, then the steps that have them.
+    const Coord lowOffset = std::max<Coord>(0, stepN > 0 ? clipN1 - n0 : n0 - clipN2);
+    const Coord highOffset = std::min<Coord>(minor, stepN > 0 ? clipN2 - n0 : n0 - clipN1);
+    if (lowOffset > highOffset) return;
+    const WideCoord twiceMajor = WideCoord{major} * 2, twiceMinor = WideCoord{minor} * 2;
+    if (lowOffset > 0) {
+        const WideCoord from = CeilDiv((2 * WideCoord{lowOffset} - 1) * major, twiceMinor);
+        first = std::max<Coord>(first, static_cast<Coord>(from));
+    }
+    if (highOffset < minor) {
+        const WideCoord to = CeilDiv((2 * WideCoord{highOffset} + 1) * major, twiceMinor) - 1;
+        last = std::min<Coord>(last, static_cast<Coord>(to));
+    }
+    first = std::max<Coord>(first, 0);
+    last = std::min<Coord>(last, major);
+    if (first > last) return;
+
+    const WideCoord numerator = twiceMinor * first + major;
+    const Coord offset = static_cast<Coord>(numerator / twiceMajor);
+    Coord error = static_cast<Coord>(numerator % twiceMajor);  // 0 <= error < 2 major
+    const Coord errorStep = static_cast<Coord>(twiceMinor), errorWrap = static_cast<Coord>(twiceMajor);
+
+    const int m = static_cast<int>(m0 + stepM * first);
+    const int n = static_cast<int>(n0 + stepN * offset);
+    const int x = XMajor ? m : n, y = XMajor ? n : m;
+    std::uint8_t* row = s.base + y * s.pitch;
+    std::ptrdiff_t column = x;
+    const std::ptrdiff_t rowStep = s.pitch * (XMajor ? stepN : stepM);
+    const std::ptrdiff_t columnStep = XMajor ? stepM : stepN;
+    // The walk stops on the last pixel, so the row pointer never leaves the surface.
+    for (Coord i = first;; ++i) {
+        reinterpret_cast<std::uint32_t*>(row)[column] = colour;
+        if (i == last) break;
+        if constexpr (XMajor) {
+            column += columnStep;
+        } else {
+            row += rowStep;
+        }
+        error += errorStep;
+        if (error >= errorWrap) {
+            error -= errorWrap;
+            if constexpr (XMajor) {
+                row += rowStep;
+            } else {
+                column += columnStep;
+            }
+        }
     }
 }
 
-void FillSpan(const Surface& s, int x1, int x2, int y, std::uint32_t colour) {
-    // Coordinates are in the surface's own pixels here.
-    if (y < s.clip.y1 || y > s.clip.y2) return;
-    x1 = std::max(x1, s.clip.x1);
-    x2 = std::min(x2, s.clip.x2);
-    if (x1 > x2) return;
-    std::fill(s.Row(y) + x1, s.Row(y) + x2 + 1, colour);
+void Line(const Surface& s, const Points& p, std::uint32_t colour) {
+    if (p.x1 == p.x2 || p.y1 == p.y2) {
+        FillRect(s, p.x1, p.y1, p.x2, p.y2, colour);
+        return;
+    }
+    const Coord dx = p.x2 > p.x1 ? p.x2 - p.x1 : p.x1 - p.x2;
+    const Coord dy = p.y2 > p.y1 ? p.y2 - p.y1 : p.y1 - p.y2;
+    const int sx = p.x2 > p.x1 ? 1 : -1, sy = p.y2 > p.y1 ? 1 : -1;
+    if (dx >= dy) {
+        WalkLine<true>(s, p.x1, p.y1, dx, dy, sx, sy, colour);
+    } else {
+        WalkLine<false>(s, p.y1, p.x1, dy, dx, sy, sx, colour);
+    }
 }
 
-void FillRect(const Surface& s, int x1, int y1, int x2, int y2, std::uint32_t colour) {
-    if (x2 < x1) std::swap(x1, x2);
-    if (y2 < y1) std::swap(y1, y2);
-    const ClipRect r = Intersect({x1, y1, x2, y2}, s.clip);
-    if (Empty(r)) return;
-    for (int y = r.y1; y <= r.y2; ++y) std::fill(s.Row(y) + r.x1, s.Row(y) + r.x2 + 1, colour);
+void TextAt(const Surface& s, Coord left, Coord top, const char* text, std::uint32_t length,
+            std::uint32_t colour) {
+    // Every character shares the glyph rows that fall inside the clip.
+    const Coord rowFrom = std::max<Coord>(0, s.clip.y1 - top);
+    const Coord rowTo = std::min<Coord>(GlyphSize - 1, s.clip.y2 - top);
+    if (rowFrom > rowTo) return;
+    const int firstRow = static_cast<int>(rowFrom), lastRow = static_cast<int>(rowTo);
+    Coord at = left;
+    for (std::uint32_t i = 0; i < length; ++i, at += GlyphSize) {
+        if (at > s.clip.x2) break;
+        if (at + GlyphSize - 1 < s.clip.x1) continue;
+        // Columns of this glyph inside the clip, as a mask over its row bits.
+        const int firstColumn = static_cast<int>(std::max<Coord>(0, s.clip.x1 - at));
+        const int lastColumn = static_cast<int>(std::min<Coord>(GlyphSize - 1, s.clip.x2 - at));
+        const unsigned visible = (0xFFu >> firstColumn) & (0xFFu << (GlyphSize - 1 - lastColumn));
+        const std::uint8_t* glyph = Glyph(static_cast<unsigned char>(text[i]));
+        const int originX = static_cast<int>(at);  // may be left of the clip; only visible bits are written
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const unsigned bits = glyph[row] & visible;
+            if (bits == 0) continue;
+            std::uint32_t* out = s.Row(static_cast<int>(top) + row);
+            for (int column = 0; column < GlyphSize; ++column) {
+                if ((bits & (0x80u >> column)) != 0) out[originX + column] = colour;
+            }
+        }
+    }
 }
 
-// Caller coordinates are 32-bit; moving them by the view's origin is done in 64 bits and
-// clamped to a range far beyond any surface, so that no later arithmetic can overflow and
-// a line reaching far outside costs at most a few million steps.
-constexpr int CoordinateLimit = 1 << 20;
-int Shift(int value, int origin) {
-    const long long v = static_cast<long long>(value) + origin;
-    return static_cast<int>(std::clamp<long long>(v, -CoordinateLimit, CoordinateLimit));
+Coord FloorDiv(Coord n, Coord d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
+
+DrawOp Shape(DrawKind kind, const Surface& s, const Points& p, std::uint32_t colour) {
+    DrawOp op;
+    op.kind = kind;
+    op.x1 = p.x1;
+    op.y1 = p.y1;
+    op.x2 = p.x2;
+    op.y2 = p.y2;
+    op.colour = colour;
+    op.clip = s.clip;
+    return op;
 }
 
 }  // namespace
 
-void DrawLine(ImageBuffer* target, int x1, int y1, int x2, int y2, std::uint32_t colour, Corner second) {
-    Surface s;
-    if (!ResolveTarget(target, s)) return;
-    Resolve(x1, y1, x2, y2, second);
-    x1 = Shift(x1, s.originX);
-    x2 = Shift(x2, s.originX);
-    y1 = Shift(y1, s.originY);
-    y2 = Shift(y2, s.originY);
-    if (y1 == y2) {
-        FillSpan(s, std::min(x1, x2), std::max(x1, x2), y1, colour);
-        return;
-    }
-    if (x1 == x2) {
-        FillRect(s, x1, y1, x2, y2, colour);
-        return;
-    }
-    // Bresenham, stepping one pixel at a time; every pixel is tested against the clip.
-    const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
-    const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-    int error = dx + dy;
-    for (;;) {
-        if (x1 >= s.clip.x1 && x1 <= s.clip.x2 && y1 >= s.clip.y1 && y1 <= s.clip.y2) s.Row(y1)[x1] = colour;
-        if (x1 == x2 && y1 == y2) break;
-        const int twice = 2 * error;
-        if (twice >= dy) {
-            error += dy;
-            x1 += sx;
-        }
-        if (twice <= dx) {
-            error += dx;
-            y1 += sy;
-        }
+void ExecuteDrawOp(const DrawOp& op, Surface surface, const char* text) {
+    surface.clip = op.clip;
+    switch (op.kind) {
+        case DrawKind::Clear:
+        case DrawKind::Fill:
+            FillRect(surface, op.x1, op.y1, op.x2, op.y2, op.colour);
+            break;
+        case DrawKind::Line:
+            Line(surface, {op.x1, op.y1, op.x2, op.y2}, op.colour);
+            break;
+        case DrawKind::Text:
+            TextAt(surface, op.x1, op.y1, text, op.textLength, op.colour);
+            break;
+        case DrawKind::AlphaBlit:
+            AlphaBlitAt(surface, op.x1, op.y1, op.image);
+            break;
+        case DrawKind::BlendBlit:
+            BlendBlitAt(surface, op.x1, op.y1, op.image, static_cast<int>(op.colour));
+            break;
     }
 }
 
+void DrawOrRecord(ImageBuffer* target, const Surface& surface, DrawOp op, const char* text,
+                  std::uint32_t textLength) {
+    op.clip = surface.clip;
+    op.textLength = textLength;
+    if (target == nullptr) {
+        TheJournal().Record(op, text, textLength);
+        return;
+    }
+    BeforeImageWrite(target);
+    ExecuteDrawOp(op, surface, text);
+}
+
+void DrawLine(ImageBuffer* target, int x1, int y1, int x2, int y2, std::uint32_t colour, Corner second) {
+    Surface s;
+    if (!ResolveTarget(target, s)) return;
+    DrawOrRecord(target, s, Shape(DrawKind::Line, s, Place(s, x1, y1, x2, y2, second), colour));
+}
+
 void DrawBox(ImageBuffer* target, int x1, int y1, int x2, int y2, std::uint32_t colour, Corner second) {
-    Resolve(x1, y1, x2, y2, second);
-    DrawLine(target, x1, y1, x2, y1, colour);
-    DrawLine(target, x1, y2, x2, y2, colour);
-    DrawLine(target, x1, y1, x1, y2, colour);
-    DrawLine(target, x2, y1, x2, y2, colour);
+    Surface s;
+    if (!ResolveTarget(target, s)) return;
+    const Points p = Place(s, x1, y1, x2, y2, second);
+    DrawOrRecord(target, s, Shape(DrawKind::Fill, s, {p.x1, p.y1, p.x2, p.y1}, colour));
+    DrawOrRecord(target, s, Shape(DrawKind::Fill, s, {p.x1, p.y2, p.x2, p.y2}, colour));
+    DrawOrRecord(target, s, Shape(DrawKind::Fill, s, {p.x1, p.y1, p.x1, p.y2}, colour));
+    DrawOrRecord(target, s, Shape(DrawKind::Fill, s, {p.x2, p.y1, p.x2, p.y2}, colour));
 }
 
 void FillBox(ImageBuffer* target, int x1, int y1, int x2, int y2, std::uint32_t colour, Corner second) {
     Surface s;
     if (!ResolveTarget(target, s)) return;
-    Resolve(x1, y1, x2, y2, second);
-    FillRect(s, Shift(x1, s.originX), Shift(y1, s.originY), Shift(x2, s.originX), Shift(y2, s.originY), colour);
+    DrawOrRecord(target, s, Shape(DrawKind::Fill, s, Place(s, x1, y1, x2, y2, second), colour));
 }
 
 void DrawText(ImageBuffer* target, int x, int y, const char* text, std::uint32_t colour) {
     Surface s;
     if (text == nullptr || !ResolveTarget(target, s)) return;
-    x = Shift(x, s.originX);
-    y = Shift(y, s.originY);
-    for (const char* p = text; *p != '\0'; ++p, x += GlyphSize) {
-        if (x > s.clip.x2) break;
-        if (x + GlyphSize - 1 < s.clip.x1) continue;
-        const std::uint8_t* glyph = Glyph(static_cast<unsigned char>(*p));
-        for (int row = 0; row < GlyphSize; ++row) {
-            const int py = y + row;
-            if (py < s.clip.y1 || py > s.clip.y2 || glyph[row] == 0) continue;
-            std::uint32_t* out = s.Row(py);
-            for (int column = 0; column < GlyphSize; ++column) {
-                const int px = x + column;
-                if ((glyph[row] & (0x80 >> column)) != 0 && px >= s.clip.x1 && px <= s.clip.x2) out[px] = colour;
-            }
-        }
-    }
+    const Coord left = Coord{x} + s.originX, top = Coord{y} + s.originY;
+    const auto length = static_cast<Coord>(std::strlen(text));
+    // Only the characters that can reach the clip are kept: character i covers columns
+    // left + 8 i to left + 8 i + 7.
+    const Coord first = std::max<Coord>(0, FloorDiv(s.clip.x1 - left - (GlyphSize - 1) + GlyphSize - 1, GlyphSize));
+    const Coord last = std::min<Coord>(length - 1, FloorDiv(s.clip.x2 - left, GlyphSize));
+    if (first > last || top > s.clip.y2 || top + GlyphSize - 1 < s.clip.y1) return;
+    const DrawOp op = Shape(DrawKind::Text, s, {left + first * GlyphSize, top, 0, 0}, colour);
+    DrawOrRecord(target, s, op, text + first, static_cast<std::uint32_t>(last - first + 1));
 }
 
 }  // namespace platform

@@ -1,6 +1,17 @@
 // The game's own window frame: it opens the screen, draws a graded title bar with the
 // title on a translucent plate, a close box and a border, lets the player drag the
 // desktop window by its title bar, and keeps the pointer position for the board.
+//
+// Events (a press carries no position: it happens where the last move left the pointer):
+//   event            state before   effect
+//   press (any)      pointer on the title bar or beside the close box: dragging = 1
+//   press (any)      pointer on the close box: the process ends with status 0
+//   move             dragging       the desktop window moves by the event's (dx, dy)
+//   move, y 1..30    -              closeHovered = pointer on the close box
+//   move, other y    -              closeHovered kept (the outline stays)
+//   pointer left     -              closeHovered = 0 (a drag goes on)
+//   release (any)    dragging       dragging = 0
+//   double click     -              nothing
 #pragma once
 
 #include <cstdint>

@@ -2,11 +2,24 @@
 // graded the other way with the caption shifted by two pixels, a light backing box, and
 // a click when a press that began inside ends with the pointer inside.
 //
-// Click state machine (press and release are placed at the stored pointer position):
+// Press and release events carry no position; they happen at the pointer position that
+// the last move left. Draw sees the main loop's last event again in every pass until a
+// new one is taken, so it starts a press; HandleEvent ends it:
 //   released --Draw sees a press (type 5) inside--> pressed   (renders the pressed face)
 //   pressed  --HandleEvent gets any release------> released  (renders the normal face;
 //                                                             click if the pointer is inside)
-// A double click (type 7) starts no press. Setters render the normal face in either state.
+// One pass = Draw(last event), then at most one new event into HandleEvent:
+//   pass  event taken      Draw does                  after the pass
+//   1     move inside      -                          released, normal face
+//   2     press (any)      -                          released (the press is not seen yet)
+//   3     none             sees the press: renders    pressed, pressed face
+//                          the pressed face
+//   4     none             blits the pressed face     pressed
+//   5     release (any)    blits the pressed face     released, normal face, click 1
+// A release taken in pass 3 still clicks; the pressed face then never reaches the screen.
+// A release after the pointer moved out ends the press without a click, and a press that
+// began outside starts none. A double click (type 7) starts no press. Setters render the
+// normal face in either state and leave `pressed` alone.
 #pragma once
 
 #include <cstdint>
@@ -53,4 +66,8 @@ public:
     platform::ImageBuffer* faceImage = nullptr;
     int mouseX = 0, mouseY = 0;
     std::uint32_t pressed = 0;
+
+private:
+    // Top-left corner of the normal caption in the face, centred in whole glyphs.
+    void CaptionOrigin(int& captionX, int& captionY) const;
 };
