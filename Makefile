@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps test-deps build run test quick-test clean
+.PHONY: all deps test-deps build run demo test quick-test clean
 
 all: build
 
@@ -17,9 +17,18 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The game reads Res/ from its working directory, which is this folder.
+# The game reads Res/ from its working directory, which is this folder. Until the game's
+# entry point exists, `make run` shows the window backend's demo instead.
+ifneq ($(wildcard game/main.cpp),)
 run: build
 	./$(BUILD)/tumblix
+else
+run: demo
+endif
+
+# The window backend's demo: draws a test picture and echoes input; Esc ends it.
+demo: build
+	./$(BUILD)/tests/tumblix_sdl_demo
 
 # Every test: the normal build, the sanitizer builds and a bounded fuzzing run.
 test: test-deps

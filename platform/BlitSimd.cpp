@@ -1,7 +1,8 @@
-// Wide forms of the blit row kernels. Both rules rewrite d + floor((s - d) * w / 256) as
-// (d * (256 - w) + s * w) >> 8: the two products are non-negative and their sum is at most
-// 255 * 256, so the whole mix fits unsigned 16-bit lanes exactly. The alpha lane gets the
-// weight 0, which returns the target's alpha byte unchanged.
+// Wide forms of the blit row kernels. Both rules are d + floor((s - d) * w / 256) per
+// channel, with w at most 256. In 16-bit lanes, (s - d) << 7 and 2 w both fit, and the high
+// half of their signed product is floor((s - d) * 128 * 2 w / 65536), exactly the floor the
+// rule asks for. The result d + m lies in 0..255, so adding m to d modulo 256 in bytes gives
+// it. The alpha lane gets the weight 0, which keeps the target's alpha byte.
 //
 // Two shortcuts of the alpha blend, both exact: a run of pixels with alpha 0 leaves the
 // target as it is; and at alpha 255 the rule is floor((d + 255 s) / 256) = s - (d < s ? 1 : 0)
@@ -18,34 +19,37 @@ namespace platform {
 
 namespace {
 
-// SSE2 is part of baseline x86-64, so this form needs no run-time check.
+// SSE2 is part of baseline x86-64, so this form needs no run-time check. `wLo` and `wHi`
+// hold 2 w for the low and the high two pixels.
 inline __m128i MixSse2(__m128i d, __m128i s, __m128i wLo, __m128i wHi) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(256);
-    const __m128i dLo = _mm_unpacklo_epi8(d, zero), dHi = _mm_unpackhi_epi8(d, zero);
-    const __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
-    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(dLo, _mm_sub_epi16(full, wLo)), _mm_mullo_epi16(sLo, wLo));
-    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(dHi, _mm_sub_epi16(full, wHi)), _mm_mullo_epi16(sHi, wHi));
-    return _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+    const __m128i low = _mm_set1_epi16(0xFF);
+    const __m128i diffLo = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)), 7);
+    const __m128i diffHi = _mm_slli_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)), 7);
+    const __m128i mLo = _mm_and_si128(_mm_mulhi_epi16(diffLo, wLo), low);
+    const __m128i mHi = _mm_and_si128(_mm_mulhi_epi16(diffHi, wHi), low);
+    return _mm_add_epi8(d, _mm_packus_epi16(mLo, mHi));
 }
 
-// Per-pixel weights (a, a, a, 0) in 16-bit lanes for the low and high two pixels.
+// Per-pixel weights (2a, 2a, 2a, 0) in 16-bit lanes for the low and high two pixels.
 inline void AlphaWeightsSse2(__m128i s, __m128i& wLo, __m128i& wHi) {
     const __m128i alpha = _mm_srli_epi32(s, 24);                      // a in each pixel's low byte
     const __m128i rgb = _mm_or_si128(_mm_slli_epi32(alpha, 16), alpha);  // a in lanes 0 and 2 ...
     const __m128i spread = _mm_or_si128(rgb, _mm_slli_epi32(alpha, 8));  // ... bytes 0, 1, 2
-    wLo = _mm_unpacklo_epi8(spread, _mm_setzero_si128());
-    wHi = _mm_unpackhi_epi8(spread, _mm_setzero_si128());
+    wLo = _mm_slli_epi16(_mm_unpacklo_epi8(spread, _mm_setzero_si128()), 1);
+    wHi = _mm_slli_epi16(_mm_unpackhi_epi8(spread, _mm_setzero_si128()), 1);
 }
 
 __attribute__((target("avx2"))) inline __m256i MixAvx2(__m256i d, __m256i s, __m256i wLo, __m256i wHi) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i full = _mm256_set1_epi16(256);
-    const __m256i dLo = _mm256_unpacklo_epi8(d, zero), dHi = _mm256_unpackhi_epi8(d, zero);
-    const __m256i sLo = _mm256_unpacklo_epi8(s, zero), sHi = _mm256_unpackhi_epi8(s, zero);
-    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(dLo, _mm256_sub_epi16(full, wLo)), _mm256_mullo_epi16(sLo, wLo));
-    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(dHi, _mm256_sub_epi16(full, wHi)), _mm256_mullo_epi16(sHi, wHi));
-    return _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+    const __m256i low = _mm256_set1_epi16(0xFF);
+    const __m256i diffLo =
+        _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)), 7);
+    const __m256i diffHi =
+        _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)), 7);
+    const __m256i mLo = _mm256_and_si256(_mm256_mulhi_epi16(diffLo, wLo), low);
+    const __m256i mHi = _mm256_and_si256(_mm256_mulhi_epi16(diffHi, wHi), low);
+    return _mm256_add_epi8(d, _mm256_packus_epi16(mLo, mHi));
 }
 
 }  // namespace
@@ -76,9 +80,8 @@ void AlphaBlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int c
 }
 
 void BlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int count, int weight) {
-    const __m128i w = _mm_set_epi16(0, static_cast<short>(weight), static_cast<short>(weight),
-                                    static_cast<short>(weight), 0, static_cast<short>(weight),
-                                    static_cast<short>(weight), static_cast<short>(weight));
+    const auto twice = static_cast<short>(2 * weight);
+    const __m128i w = _mm_set_epi16(0, twice, twice, twice, 0, twice, twice, twice);
     const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF);
     const __m128i magenta = _mm_set1_epi32(static_cast<int>(MaskRgb));
     int i = 0;
@@ -116,8 +119,8 @@ __attribute__((target("avx2"))) void AlphaBlendRowAvx2(std::uint32_t* target, co
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), _mm256_blendv_epi8(mixed, d, alphaBytes));
             continue;
         }
-        const __m256i wLo = _mm256_shuffle_epi8(s, spreadAlpha);
-        const __m256i wHi = _mm256_shuffle_epi8(s, spreadAlphaHi);
+        const __m256i wLo = _mm256_slli_epi16(_mm256_shuffle_epi8(s, spreadAlpha), 1);
+        const __m256i wHi = _mm256_slli_epi16(_mm256_shuffle_epi8(s, spreadAlphaHi), 1);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), MixAvx2(d, s, wLo, wHi));
     }
     AlphaBlendRowSse2(target + i, source + i, count - i);
@@ -125,7 +128,7 @@ __attribute__((target("avx2"))) void AlphaBlendRowAvx2(std::uint32_t* target, co
 
 __attribute__((target("avx2"))) void BlendRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count,
                                                   int weight) {
-    const short w = static_cast<short>(weight);
+    const auto w = static_cast<short>(2 * weight);
     const __m256i weights = _mm256_setr_epi16(w, w, w, 0, w, w, w, 0, w, w, w, 0, w, w, w, 0);
     const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
     const __m256i magenta = _mm256_set1_epi32(static_cast<int>(MaskRgb));

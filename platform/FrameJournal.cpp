@@ -31,8 +31,28 @@ void FrameJournal::Record(DrawOp op, const char* text, std::uint32_t textLength)
         text_.insert(text_.end(), text, text + textLength);
     }
     ops_.push_back(op);
-    // A caller that draws without ever copying the page must not grow the record forever.
-    if (ops_.size() - done_ > MaxPending) Flush();
+    if (!enabled_) {
+        Flush();
+        tainted_ = true;
+        Forget();
+        return;
+    }
+    // A caller that draws without ever copying the page must not grow the record forever:
+    // such a frame is drawn and forgotten, and never skipped.
+    if (ops_.size() > MaxPending) {
+        Flush();
+        frameFromClear_ = false;
+        Forget();
+    }
+}
+
+void FrameJournal::Forget() {
+    // A frame that can never be skipped need not be remembered once it is drawn.
+    if ((!frameFromClear_ || tainted_) && done_ == ops_.size()) {
+        ops_.clear();
+        text_.clear();
+        done_ = 0;
+    }
 }
 
 void FrameJournal::Flush() {
@@ -48,6 +68,7 @@ void FrameJournal::Flush() {
     }
     pageHoldsLast_ = false;
     changedSinceCopy_ = true;
+    Forget();
 }
 
 void FrameJournal::FlushForDirectWrite() {
@@ -55,12 +76,15 @@ void FrameJournal::FlushForDirectWrite() {
     tainted_ = true;
     pageHoldsLast_ = false;
     changedSinceCopy_ = true;
+    Forget();
 }
 
 bool FrameJournal::FinishFrame() {
     const bool repeat = frameFromClear_ && !tainted_ && done_ == 0 && pageHoldsLast_ && ops_ == lastOps_ &&
                         text_ == lastText_;
-    if (!repeat) {
+    if (repeat) {
+        ++skipped_;
+    } else {
         Flush();
         if (frameFromClear_ && !tainted_) {
             std::swap(ops_, lastOps_);
@@ -76,6 +100,12 @@ bool FrameJournal::FinishFrame() {
     const bool unchanged = !changedSinceCopy_;
     changedSinceCopy_ = false;
     return unchanged;
+}
+
+void FrameJournal::SetEnabled(bool enabled) {
+    Flush();
+    Reset();
+    enabled_ = enabled;
 }
 
 void FrameJournal::Reset() {

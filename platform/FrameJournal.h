@@ -52,7 +52,15 @@ public:
 
     bool HasPending() const { return done_ < ops_.size(); }
 
+    // Off: every call is carried out at once and no frame is skipped; the plain path that
+    // tests hold the deferred one against.
+    void SetEnabled(bool enabled);
+    // Frames whose drawing was skipped because they repeated the previous one.
+    std::uint64_t SkippedFrames() const { return skipped_; }
+
 private:
+    void Forget();
+
     std::vector<DrawOp> ops_, lastOps_;
     std::vector<char> text_, lastText_;
     std::size_t done_ = 0;
@@ -60,6 +68,8 @@ private:
     bool tainted_ = false;          // the page was written directly during this frame
     bool pageHoldsLast_ = false;    // the work page is exactly lastOps_'s drawing
     bool changedSinceCopy_ = true;  // the work page changed since the last page copy
+    bool enabled_ = true;
+    std::uint64_t skipped_ = 0;
 };
 
 FrameJournal& TheJournal();

@@ -2,6 +2,9 @@
 // every weight against every channel pair), the mask colour, and clipping at every edge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -113,6 +116,59 @@ TEST(BlitKernel, BlendRowMatchesTheFormulaForEveryLevelAndPair) {
     SweepAllPairs("BlendRowReference", 1, 256,
                   [](std::uint32_t* t, const std::uint32_t* s, int w) { BlendRowReference(t, s, 256, w); });
 }
+
+#if defined(__x86_64__)
+TEST(BlitKernel, WideFormsMatchTheFormulaForEveryWeightAndPair) {
+    SweepAllPairs("AlphaBlendRowSse2", 0, 255,
+                  [](std::uint32_t* t, const std::uint32_t* s, int) { AlphaBlendRowSse2(t, s, 256); });
+    SweepAllPairs("BlendRowSse2", 1, 256,
+                  [](std::uint32_t* t, const std::uint32_t* s, int w) { BlendRowSse2(t, s, 256, w); });
+    if (!CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    SweepAllPairs("AlphaBlendRowAvx2", 0, 255,
+                  [](std::uint32_t* t, const std::uint32_t* s, int) { AlphaBlendRowAvx2(t, s, 256); });
+    SweepAllPairs("BlendRowAvx2", 1, 256,
+                  [](std::uint32_t* t, const std::uint32_t* s, int w) { BlendRowAvx2(t, s, 256, w); });
+}
+
+// Rows of every length up to a few vectors, mixing runs of clear, opaque, mask-coloured and
+// partly transparent pixels, so each shortcut meets its neighbours and every tail length.
+TEST(BlitKernel, WideFormsMatchTheReferenceOnMixedRows) {
+    std::mt19937 random(2024);
+    std::uint32_t source[64], target[64], want[64], got[64];
+    for (int trial = 0; trial < 20000; ++trial) {
+        const int count = static_cast<int>(random() % 41);
+        const std::uint32_t runAlpha = (random() % 3) * 0x7F800000u & 0xFF000000u;  // 0, 0x7F or 0xFF
+        for (int i = 0; i < count; ++i) {
+            source[i] = random();
+            switch (random() % 5) {
+                case 0: source[i] &= 0x00FFFFFF; break;
+                case 1: source[i] |= 0xFF000000; break;
+                case 2: source[i] = (source[i] & 0xFF000000) | MaskRgb; break;
+                case 3: source[i] = (source[i] & 0x00FFFFFF) | runAlpha; break;
+                default: break;
+            }
+            target[i] = random();
+        }
+        const int weight = static_cast<int>(random() % 256) + 1;
+        const auto check = [&](const char* name, auto kernel, auto reference) {
+            std::copy(target, target + count, want);
+            std::copy(target, target + count, got);
+            reference(want);
+            kernel(got);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(got[i], want[i]) << name << " trial " << trial << " pixel " << i << " of " << count;
+        };
+        const auto alphaRef = [&](std::uint32_t* t) { AlphaBlendRowReference(t, source, count); };
+        const auto blendRef = [&](std::uint32_t* t) { BlendRowReference(t, source, count, weight); };
+        check("AlphaBlendRowSse2", [&](std::uint32_t* t) { AlphaBlendRowSse2(t, source, count); }, alphaRef);
+        check("BlendRowSse2", [&](std::uint32_t* t) { BlendRowSse2(t, source, count, weight); }, blendRef);
+        if (CpuHasAvx2()) {
+            check("AlphaBlendRowAvx2", [&](std::uint32_t* t) { AlphaBlendRowAvx2(t, source, count); }, alphaRef);
+            check("BlendRowAvx2", [&](std::uint32_t* t) { BlendRowAvx2(t, source, count, weight); }, blendRef);
+        }
+    }
+}
+#endif
 
 TEST_F(Blit, BlendBlitLevelsAndTheMaskColour) {
     // Source pixels over 0x5A406080 (alpha 0x5A kept): three mask-coloured ones, whatever
