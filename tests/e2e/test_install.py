@@ -8,7 +8,6 @@ background tiles, until Esc ends it with status 0.
 Run by ctest as: test_install.py --build-dir B --source-dir S
 """
 
-import argparse
 import gzip
 import os
 import re
@@ -22,7 +21,10 @@ import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-Args = None
+sys.dont_write_bytecode = True  # the source tree stays as checked out
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xharness  # noqa: E402
+from xharness import Program, XServer  # noqa: E402
 
 AppId = "org.tumblix.Tumblix"
 Pictures = ("bg.bmp", "emblem.bmp", "Victory.bmp")
@@ -46,7 +48,7 @@ def Run(command, **kwargs):
 
 
 def ProjectVersion():
-    with open(os.path.join(Args.build_dir, "CMakeCache.txt")) as cache:
+    with open(os.path.join(xharness.build_dir, "CMakeCache.txt")) as cache:
         for line in cache:
             if line.startswith("CMAKE_PROJECT_VERSION:"):
                 return line.split("=", 1)[1].strip()
@@ -54,7 +56,7 @@ def ProjectVersion():
 
 
 def SourcePath(*parts):
-    return os.path.join(Args.source_dir, *parts)
+    return os.path.join(xharness.source_dir, *parts)
 
 
 def ReadBytes(path):
@@ -180,7 +182,7 @@ class InstallTreeTest(unittest.TestCase, TreeChecks):
         cls.temp = tempfile.mkdtemp(prefix="tumblix-install-")
         # A space in the prefix proves the launcher quotes its paths.
         cls.prefix = os.path.join(cls.temp, "a prefix", "usr")
-        result = Run(["cmake", "--install", Args.build_dir, "--prefix", cls.prefix])
+        result = Run(["cmake", "--install", xharness.build_dir, "--prefix", cls.prefix])
         assert result.returncode == 0, result.stdout + result.stderr
 
     @classmethod
@@ -192,7 +194,7 @@ class InstallTreeTest(unittest.TestCase, TreeChecks):
 
     def test_prefix_usr_puts_the_launcher_in_games(self):
         stage = os.path.join(self.temp, "stage")
-        result = Run(["cmake", "--install", Args.build_dir, "--prefix", "/usr"],
+        result = Run(["cmake", "--install", xharness.build_dir, "--prefix", "/usr"],
                      env=dict(os.environ, DESTDIR=stage))
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.CheckTree(os.path.join(stage, "usr"), "games")
@@ -284,84 +286,12 @@ def ReadTile(path):
             for y in range(64)]
 
 
-class XServer:
-    """A private Xvfb with the few helpers this test needs; ends everything it started."""
-
-    def __init__(self, env=None):
-        self.baseEnv = dict(os.environ if env is None else env)
-
-    def __enter__(self):
-        read, write = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-noreset",
-             "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        if not number:
-            self.server.kill()
-            raise AssertionError("Xvfb did not start")
-        self.env = dict(self.baseEnv, DISPLAY=f":{number}")
-        self.programs = []
-        return self
-
-    def __exit__(self, *exc):
-        for program in self.programs + [self.server]:
-            if program.poll() is None:
-                program.kill()
-            program.wait()
-
-    def Start(self, command, cwd):
-        program = subprocess.Popen(command, cwd=cwd, env=self.env, stdout=subprocess.DEVNULL)
-        self.programs.append(program)
-        return program
-
-    def Tool(self, *command):
-        result = Run(list(command), env=self.env, timeout=30)
-        assert result.returncode == 0, f"{command[0]} failed: {result.stderr}"
-        return result.stdout
-
-    def FindWindow(self, program, timeout=20):
-        """The mapped window of the program's process: (id, x, y, width, height)."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            assert program.poll() is None, f"the program ended with {program.returncode}"
-            found = Run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)],
-                        env=self.env).stdout.split()
-            if found:
-                geometry = dict(line.split("=", 1) for line in self.Tool(
-                    "xdotool", "getwindowgeometry", "--shell", found[0]).split())
-                return (found[0], int(geometry["X"]), int(geometry["Y"]),
-                        int(geometry["WIDTH"]), int(geometry["HEIGHT"]))
-            time.sleep(0.05)
-        raise AssertionError("the program's window did not appear")
-
-    def Grab(self, x, y, width, height):
-        """Rows of 0xRRGGBB values of a screen rectangle."""
-        shot = subprocess.run(["xwd", "-silent", "-root"], env=self.env, check=True,
-                              stdout=subprocess.PIPE, timeout=30).stdout
-        raw = subprocess.run(["convert", "xwd:-", "-crop", f"{width}x{height}+{x}+{y}",
-                              "+repage", "-depth", "8", "rgb:-"], input=shot, check=True,
-                             stdout=subprocess.PIPE, timeout=30).stdout
-        assert len(raw) == width * height * 3, "the screenshot has the wrong size"
-        return [[int.from_bytes(raw[(row * width + col) * 3:(row * width + col) * 3 + 3], "big")
-                 for col in range(width)] for row in range(height)]
-
-    def HoldKey(self, window, key, seconds=0.2):
-        """Moves the pointer into the window and holds the key long enough to be seen."""
-        windowId, x, y, width, height = window
-        self.Tool("xdotool", "mousemove", str(x + width // 2), str(y + height - 2),
-                  "windowfocus", windowId, "keydown", key, "sleep", str(seconds), "keyup", key)
-
-
-
 class DebianPackageTest(unittest.TestCase, TreeChecks):
     @classmethod
     def setUpClass(cls):
         cls.temp = tempfile.mkdtemp(prefix="tumblix-deb-")
         result = Run(["cpack", "-G", "DEB", "--config",
-                      os.path.join(Args.build_dir, "CPackConfig.cmake"),
+                      os.path.join(xharness.build_dir, "CPackConfig.cmake"),
                       "-B", os.path.join(cls.temp, "out")], timeout=300)
         assert result.returncode == 0, result.stdout + result.stderr
         arch = Run(["dpkg", "--print-architecture"]).stdout.strip()
@@ -402,7 +332,7 @@ class DebianPackageTest(unittest.TestCase, TreeChecks):
                                os.path.join(self.root, "usr/share/games/tumblix/Res/bg.bmp"))
 
 
-def PlayAndCheckBackground(command, cwd, tilePath, env=None):
+def PlayAndCheckBackground(command, cwd, tilePath):
     """Starts the game by `command` in `cwd` (which must hold no Res/) in a private X server,
     waits past the intro until the background shows the tile of `tilePath`, then holds Esc
     and expects exit status 0. Raises AssertionError on any failure."""
@@ -413,46 +343,30 @@ def PlayAndCheckBackground(command, cwd, tilePath, env=None):
     assert expected != {(x, y): ExpectedBackgroundPixel(magenta, x, y) for x, y in pixels}, \
         "the tile itself is the missing-picture magenta"
     assert not os.path.exists(os.path.join(cwd, "Res")), f"{cwd} holds a Res/"
-    with XServer(env) as server:
-        game = server.Start(command, cwd=cwd)
-        window = server.FindWindow(game)
-        _, left, top, width, height = window
-        assert (width, height) == (WindowWidth, WindowHeight), f"window {width} x {height}"
-
-        def Mismatches():
-            shot = server.Grab(left, top, width, height)
-            return [(x, y, shot[y][x], want) for (x, y), want in expected.items()
-                    if shot[y][x] != want]
-
+    server = XServer().start()
+    game = None
+    try:
+        # The pointer waits outside the window, so no block lights up.
+        server.mousemove(5, 5)
+        game = Program(server, command, cwd=cwd)
+        window = server.find_window(game.pid, timeout=20)
+        info = server.window_info(window)
+        assert (info["width"], info["height"]) == (WindowWidth, WindowHeight), \
+            f"window {info['width']} x {info['height']}"
+        left, top = info["x"] + info["border"], info["y"] + info["border"]
         # The intro blends in for about two seconds before the first frame of play.
-        deadline = time.monotonic() + 20
-        bad = Mismatches()
-        while bad and time.monotonic() < deadline and game.poll() is None:
-            time.sleep(0.1)
-            bad = Mismatches()
-        if bad:
-            x, y, got, want = bad[0]
-            raise AssertionError(f"{len(bad)} background pixels differ; at window ({x}, {y}) "
-                                 f"0x{got:06X} instead of 0x{want:06X}")
-        server.HoldKey(window, "Escape")
-        status = game.wait(timeout=10)
-        assert status == 0, f"the game ended with status {status}"
-
-
-def main():
-    global Args
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--source-dir", required=True)
-    Args, rest = parser.parse_known_args()
-    Args.build_dir = os.path.abspath(Args.build_dir)
-    Args.source_dir = os.path.abspath(Args.source_dir)
-    suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    failed = len(result.failures) + len(result.errors)
-    print(f"{result.testsRun - failed} passed, {failed} failed")
-    return 0 if result.wasSuccessful() else 1
+        server.wait_for_pixels({(left + x, top + y): rgb for (x, y), rgb in expected.items()},
+                               timeout=20)
+        server.mousemove(left + WindowWidth // 2, top + WindowHeight - 2)
+        server.xdotool("keydown", "Escape", "sleep", 0.1, "keyup", "Escape")
+        status = game.wait_exit()
+        assert status == 0, f"the game ended with status {status}; stderr: {game.stderr()[-2000:]}"
+        game.assert_clean_stderr()
+    finally:
+        if game is not None:
+            game.stop()
+        server.stop()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    xharness.main(__doc__.split("\n")[0])
