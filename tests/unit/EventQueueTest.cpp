@@ -35,6 +35,31 @@ TEST(EventQueue, KeepsTheNewest127InOrder) {
     EXPECT_EQ(event.dy, 55);
 }
 
+TEST(EventQueue, AnEventWritesOnlyTheFieldsItsTypeGives) {
+    HeadlessBackend backend;
+    InputEvent event;
+    const auto take = [&](InputEvent pushed) {
+        PushEvent(pushed);
+        EXPECT_TRUE(PollEvent(event));
+    };
+    take({EventMouseMove, 10, 20, 3, -4});
+    take({EventButtonPress, ButtonRight, 99, 98, 97});  // a press gives the button alone
+    EXPECT_EQ(event.type, EventButtonPress);
+    EXPECT_EQ(event.x, ButtonRight);
+    EXPECT_EQ(event.y, 20);
+    EXPECT_EQ(event.dx, 3);
+    EXPECT_EQ(event.dy, -4);
+    take({EventPointerLeft, 1, 2, 3, 4});  // leaving gives nothing but its type
+    EXPECT_EQ(event.type, EventPointerLeft);
+    EXPECT_EQ(event.x, ButtonRight);
+    EXPECT_EQ(event.y, 20);
+    take({EventMouseMove, 5, 6, 7, 8});
+    EXPECT_EQ(event.x, 5);
+    EXPECT_EQ(event.y, 6);
+    EXPECT_EQ(event.dx, 7);
+    EXPECT_EQ(event.dy, 8);
+}
+
 TEST(EventQueue, RefillsAfterBeingEmptied) {
     HeadlessBackend backend;
     InputEvent event;
