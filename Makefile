@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps test-deps build run demo test quick-test clean
+.PHONY: all deps test-deps build run demo package test quick-test clean
 
 all: build
 
@@ -21,6 +21,11 @@ build: deps
 # The game reads Res/ from its working directory, which is this folder.
 run: build
 	./$(BUILD)/tumblix
+
+# The Debian package, build/tumblix_<version>_<arch>.deb.
+package: build
+	scripts/install-deps package
+	cmake --build $(BUILD) --target package
 
 # The window backend's demo: draws a test picture and echoes input; Esc ends it.
 demo: test-deps
