@@ -145,8 +145,6 @@ bool PlanRotoZoom(platform::ImageBuffer* destination, const platform::ImageBuffe
         plan.destination = reinterpret_cast<std::uint8_t*>(screen);
         plan.destinationStride = static_cast<std::ptrdiff_t>(width) * 4;
     } else {
-        // The pixels are written directly: drawing already asked for reads them first.
-        platform::PrepareDirectWrite(destination);
         width = destination->width;
         height = destination->height;
         plan.destination = platform::PixelBytes(destination);
