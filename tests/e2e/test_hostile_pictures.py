@@ -27,9 +27,10 @@ from xharness import HarnessError, Program, XServer, built  # noqa: E402
 
 PICTURES = ("bg.bmp", "emblem.bmp", "Victory.bmp")
 WIDTH, HEIGHT = 240, 290
-SCREEN = 400            # a small screen keeps each screenshot cheap
+SCREEN = 400            # room for the window; a small screen keeps each X server small
 START_LIMIT = 5.0       # seconds from the process start to the main loop's first frame
 EXIT_LIMIT = 5.0        # seconds from Esc to the exit
+INTRO_SECONDS = 2.0     # 100 frames of 20 ms before the main loop
 
 # Window pixels that only the main loop draws: the board's gradient, whose row y has the
 # colour 0xAF0000 + y, at two places no highlight or number covers.
@@ -255,6 +256,38 @@ def tile_pixel_of(picture_bytes):
     return alpha_over(PLAY_BACKGROUND, a << 24 | r << 16 | g << 8 | b)
 
 
+# ---- Window pixels -------------------------------------------------------------------
+
+class WindowShot:
+    """One window's pixels from xwd, read directly (no converter: the polls stay cheap
+    while a dozen games start at once)."""
+
+    def __init__(self, server, window):
+        done = subprocess.run(["xwd", "-silent", "-id", str(window)], env=server.env(), stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=xharness.DEFAULT_TIMEOUT)
+        raw = done.stdout
+        if done.returncode != 0 or len(raw) < 100:
+            raise HarnessError(f"xwd of window {window} failed: {done.stderr.decode(errors='replace').strip()}")
+        (header_size, _, pixmap_format, _, self.width, self.height, _, byte_order, _, _, _, bits_per_pixel,
+         self.bytes_per_line, _, red, green, blue, _, _, colours) = struct.unpack_from(">20I", raw)
+        if pixmap_format != 2 or bits_per_pixel != 32:
+            raise HarnessError(f"xwd gave format {pixmap_format} at {bits_per_pixel} bits a pixel")
+        self.masks = (red, green, blue)
+        self.order = "<" if byte_order == 0 else ">"
+        self.data = raw[header_size + 12 * colours:]
+        if len(self.data) < self.bytes_per_line * self.height:
+            raise HarnessError(f"xwd gave {len(self.data)} bytes of pixels for {self.width} x {self.height}")
+
+    def pixel(self, x, y):
+        """0xRRGGBB of window pixel (x, y)."""
+        value, = struct.unpack_from(self.order + "I", self.data, y * self.bytes_per_line + 4 * x)
+        rgb = 0
+        for mask in self.masks:
+            shift = (mask & -mask).bit_length() - 1
+            rgb = rgb << 8 | (value & mask) >> shift
+        return rgb
+
+
 # ---- Running one case --------------------------------------------------------------
 
 class Outcome:
@@ -290,27 +323,27 @@ def run_case(server, picture, form, good_pictures, game):
         started = time.monotonic()
         program = Program(server, argv, cwd=folder)
         window = server.find_window(program.pid, timeout=START_LIMIT)
-        info = server.window_info(window)
-        left, top = info["x"] + info["border"], info["y"] + info["border"]
-        if (info["width"], info["height"]) != (WIDTH, HEIGHT):
-            raise HarnessError(f"window is {info['width']} x {info['height']}")
 
         def main_loop_shown():
             if not program.running():
                 raise HarnessError(f"the game ended during its start with status {program.process.poll()}; "
                                    f"stderr: {program.stderr()[-2000:]}")
-            shot = server.screenshot()
-            if all(shot.pixel(left + x, top + y) == rgb for (x, y), rgb in MAIN_LOOP_PIXELS.items()):
+            shot = WindowShot(server, window)
+            if (shot.width, shot.height) != (WIDTH, HEIGHT):
+                raise HarnessError(f"the window is {shot.width} x {shot.height}")
+            if all(shot.pixel(x, y) == rgb for (x, y), rgb in MAIN_LOOP_PIXELS.items()):
                 return shot
             return None
-        # Polled a little past the limit, so that a slow start is reported with its time.
-        shot = xharness.wait_until(main_loop_shown, START_LIMIT + 3.0, 0.05, "the main loop's first frame")
+        # The intro alone takes two seconds. Polled a little past the limit, so that a slow
+        # start is reported with its time.
+        time.sleep(max(0.0, started + INTRO_SECONDS - time.monotonic()))
+        shot = xharness.wait_until(main_loop_shown, START_LIMIT + 3.0, 0.03, "the main loop's first frame")
         outcome.start_seconds = time.monotonic() - started
         if outcome.start_seconds >= START_LIMIT:
             raise HarnessError(f"the start took {outcome.start_seconds:.2f} s")
 
         if picture == "bg.bmp":
-            got = shot.pixel(left + TILE_PIXEL[0], top + TILE_PIXEL[1])
+            got = shot.pixel(*TILE_PIXEL)
             if form.loads_nothing:
                 want = MAGENTA_TILE
             elif form.loads_nothing is None:
@@ -359,7 +392,9 @@ class HostilePictures(unittest.TestCase):
             with open(os.path.join(xharness.source_dir, "Res", name), "rb") as source:
                 good[name] = source.read()
         servers = queue.Queue()
-        count = max(1, min(12, (os.cpu_count() or 2) - 1, len(CASES)))
+        # The games mostly wait out their intros and the polls are cheap, so two servers a
+        # core keep the run short without starving any start.
+        count = max(2, min(24, 2 * len(os.sched_getaffinity(0)), len(CASES)))
         for _ in range(count):
             servers.put(XServer(SCREEN, SCREEN).start())
         work = queue.Queue()
