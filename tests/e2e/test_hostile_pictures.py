@@ -3,7 +3,7 @@
 picture files and each hostile form (malformed BMPs of many kinds, a directory, a FIFO,
 an unreadable file, a 2 GiB sparse file, symlink loops, a device), the game is started
 in a private X server from a folder whose Res/ holds the good pictures with that one file
-replaced. Every start must reach the main loop within StartLimit seconds, and Esc must
+replaced. Every start must reach the main loop within START_LIMIT seconds, and Esc must
 end the game with status 0. The cases run in parallel, one game per X server at a time,
 since Esc goes to the window under the pointer and games on one server would overlap."""
 
@@ -411,7 +411,8 @@ class HostilePictures(unittest.TestCase):
                 cls.outcomes[(picture, form.name)] = run_case(server, picture, form, good, game)
 
         started = time.monotonic()
-        threads = [threading.Thread(target=worker) for _ in range(count)]
+        # Daemons, so that a run ended by a signal does not wait for the cases in flight.
+        threads = [threading.Thread(target=worker, daemon=True) for _ in range(count)]
         for thread in threads:
             thread.start()
         for thread in threads:
