@@ -5,27 +5,25 @@
 
 #include "platform/Blit.h"
 #include "platform/Core.h"
+#include "platform/FrameJournal.h"
 #include "platform/Platform.h"
 
 namespace platform {
 
 namespace {
 
-// The part of `source` placed at (x, y) that lands inside the surface's clip.
+// The part of `source` whose top-left lands at (left, top) that falls inside the clip.
 struct BlitSpan {
     int sourceX = 0, sourceY = 0;  // first source pixel
     int targetX = 0, targetY = 0;  // where it lands, in surface pixels
     int columns = 0, rows = 0;
 };
 
-bool ClipBlit(const Surface& s, int x, int y, const ImageBuffer* source, BlitSpan& span) {
-    if (source == nullptr || source->width < 1 || source->height < 1) return false;
-    const long long left = static_cast<long long>(x) + s.originX;
-    const long long top = static_cast<long long>(y) + s.originY;
-    const long long x1 = std::max<long long>(left, s.clip.x1);
-    const long long y1 = std::max<long long>(top, s.clip.y1);
-    const long long x2 = std::min<long long>(left + source->width - 1, s.clip.x2);
-    const long long y2 = std::min<long long>(top + source->height - 1, s.clip.y2);
+bool ClipBlit(const Surface& s, std::int64_t left, std::int64_t top, const ImageBuffer* source, BlitSpan& span) {
+    const std::int64_t x1 = std::max<std::int64_t>(left, s.clip.x1);
+    const std::int64_t y1 = std::max<std::int64_t>(top, s.clip.y1);
+    const std::int64_t x2 = std::min<std::int64_t>(left + source->width - 1, s.clip.x2);
+    const std::int64_t y2 = std::min<std::int64_t>(top + source->height - 1, s.clip.y2);
     if (x1 > x2 || y1 > y2) return false;
     span.targetX = static_cast<int>(x1);
     span.targetY = static_cast<int>(y1);
@@ -34,6 +32,21 @@ bool ClipBlit(const Surface& s, int x, int y, const ImageBuffer* source, BlitSpa
     span.columns = static_cast<int>(x2 - x1 + 1);
     span.rows = static_cast<int>(y2 - y1 + 1);
     return true;
+}
+
+void Blit(ImageBuffer* target, int x, int y, const ImageBuffer* source, DrawKind kind, int level) {
+    Surface s;
+    if (source == nullptr || source->width < 1 || source->height < 1 || !ResolveTarget(target, s)) return;
+    DrawOp op;
+    op.kind = kind;
+    op.x1 = std::int64_t{x} + s.originX;
+    op.y1 = std::int64_t{y} + s.originY;
+    op.colour = static_cast<std::uint32_t>(level);
+    op.image = source;
+    op.imageVersion = ImageVersion(source);
+    BlitSpan span;
+    if (!ClipBlit(s, op.x1, op.y1, source, span)) return;
+    DrawOrRecord(target, s, op);
 }
 
 }  // namespace
@@ -54,34 +67,51 @@ void BlendRowReference(std::uint32_t* target, const std::uint32_t* source, int c
     }
 }
 
-void AlphaBlit(ImageBuffer* target, int x, int y, const ImageBuffer* source) {
-    Surface s;
+void AlphaBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const ImageBuffer* source) {
     BlitSpan span;
-    if (!ResolveTarget(target, s) || !ClipBlit(s, x, y, source, span)) return;
+    if (!ClipBlit(s, left, top, source, span)) return;
     for (int row = 0; row < span.rows; ++row) {
         const std::uint32_t* from = PixelRow(source, span.sourceY + row) + span.sourceX;
         AlphaBlendRow(s.Row(span.targetY + row) + span.targetX, from, span.columns);
     }
 }
 
-void BlendBlit(ImageBuffer* target, int x, int y, const ImageBuffer* source, int level) {
-    if (level <= 0) return;
+void BlendBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const ImageBuffer* source, int level) {
     const int weight = std::min(level, 255) + 1;
-    Surface s;
     BlitSpan span;
-    if (!ResolveTarget(target, s) || !ClipBlit(s, x, y, source, span)) return;
+    if (!ClipBlit(s, left, top, source, span)) return;
     for (int row = 0; row < span.rows; ++row) {
         const std::uint32_t* from = PixelRow(source, span.sourceY + row) + span.sourceX;
         BlendRow(s.Row(span.targetY + row) + span.targetX, from, span.columns, weight);
     }
 }
 
-// Until a wider path is chosen, the plain rows are the rows.
-void AlphaBlendRow(std::uint32_t* target, const std::uint32_t* source, int count) {
-    AlphaBlendRowReference(target, source, count);
+void AlphaBlit(ImageBuffer* target, int x, int y, const ImageBuffer* source) {
+    Blit(target, x, y, source, DrawKind::AlphaBlit, 0);
 }
+
+void BlendBlit(ImageBuffer* target, int x, int y, const ImageBuffer* source, int level) {
+    if (level <= 0) return;
+    Blit(target, x, y, source, DrawKind::BlendBlit, level);
+}
+
+// The widest form this processor has; every form gives the reference's pixels.
+void AlphaBlendRow(std::uint32_t* target, const std::uint32_t* source, int count) {
+#if defined(__x86_64__)
+    if (CpuHasAvx2()) return AlphaBlendRowAvx2(target, source, count);
+    return AlphaBlendRowSse2(target, source, count);
+#else
+    AlphaBlendRowReference(target, source, count);
+#endif
+}
+
 void BlendRow(std::uint32_t* target, const std::uint32_t* source, int count, int weight) {
+#if defined(__x86_64__)
+    if (CpuHasAvx2()) return BlendRowAvx2(target, source, count, weight);
+    return BlendRowSse2(target, source, count, weight);
+#else
     BlendRowReference(target, source, count, weight);
+#endif
 }
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/Core.h"
+
 namespace platform {
 
 // One channel-wise mix: each of red, green and blue becomes d + floor((s - d) * w / 256);
@@ -25,5 +27,19 @@ void AlphaBlendRow(std::uint32_t* target, const std::uint32_t* source, int count
 // Blend a row at one weight (level + 1, 1..256), skipping mask-coloured source pixels.
 void BlendRowReference(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
 void BlendRow(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
+
+#if defined(__x86_64__)
+// The wide forms: SSE2 is baseline x86-64; AVX2 only where CpuHasAvx2().
+void AlphaBlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int count);
+void AlphaBlendRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count);
+void BlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
+void BlendRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
+bool CpuHasAvx2();
+#endif
+
+// The blits' work on a surface, the source's top-left at (left, top) in surface pixels.
+void AlphaBlitAt(const Surface& surface, std::int64_t left, std::int64_t top, const ImageBuffer* source);
+void BlendBlitAt(const Surface& surface, std::int64_t left, std::int64_t top, const ImageBuffer* source,
+                 int level);
 
 }  // namespace platform

@@ -13,6 +13,8 @@ namespace platform {
 
 struct ClipRect {
     int x1 = 0, y1 = 0, x2 = -1, y2 = -1;  // inclusive; empty when x2 < x1 or y2 < y1
+
+    bool operator==(const ClipRect&) const = default;
 };
 
 struct Screen {
@@ -23,6 +25,9 @@ struct Screen {
     bool viewSet = false;
     ClipRect view;  // always within the screen; the whole screen while no view is set
     std::uint32_t background = 0;
+    // The view of the last page copy, while the visible page still holds what it copied.
+    bool copiedValid = false;
+    ClipRect copiedView;
 };
 
 // The one screen. Only the main thread touches it, except the visible page, which the

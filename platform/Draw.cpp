@@ -6,9 +6,12 @@
 // walk pixels known to be inside the clip.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/Core.h"
 #include "platform/Font8x8.h"
+#include "platform/FrameJournal.h"
+#include "platform/Blit.h"
 #include "platform/Platform.h"
 
 namespace platform {
@@ -42,7 +45,8 @@ void FillRect(const Surface& s, Coord x1, Coord y1, Coord x2, Coord y2, std::uin
     if (left > right || top > bottom) return;
     const int first = static_cast<int>(left);
     const int count = static_cast<int>(right - left + 1);
-    for (int y = static_cast<int>(top); y <= static_cast<int>(bottom); ++y) std::fill_n(s.Row(y) + first, count, colour);
+    for (int y = static_cast<int>(top); y <= static_cast<int>(bottom); ++y)
+        std::fill_n(s.Row(y) + first, count, colour);
 }
 
 // ceil(n / d) for d > 0.
@@ -67,8 +71,14 @@ void WalkLine(const Surface& s, Coord m0, Coord n0, Coord major, Coord minor, in
     const Coord highOffset = std::min<Coord>(minor, stepN > 0 ? clipN2 - n0 : n0 - clipN1);
     if (lowOffset > highOffset) return;
     const WideCoord twiceMajor = WideCoord{major} * 2, twiceMinor = WideCoord{minor} * 2;
-    if (lowOffset > 0) first = std::max<Coord>(first, static_cast<Coord>(CeilDiv((2 * WideCoord{lowOffset} - 1) * major, twiceMinor)));
-    if (highOffset < minor) last = std::min<Coord>(last, static_cast<Coord>(CeilDiv((2 * WideCoord{highOffset} + 1) * major, twiceMinor) - 1));
+    if (lowOffset > 0) {
+        const WideCoord from = CeilDiv((2 * WideCoord{lowOffset} - 1) * major, twiceMinor);
+        first = std::max<Coord>(first, static_cast<Coord>(from));
+    }
+    if (highOffset < minor) {
+        const WideCoord to = CeilDiv((2 * WideCoord{highOffset} + 1) * major, twiceMinor) - 1;
+        last = std::min<Coord>(last, static_cast<Coord>(to));
+    }
     first = std::max<Coord>(first, 0);
     last = std::min<Coord>(last, major);
     if (first > last) return;
@@ -89,7 +99,7 @@ void WalkLine(const Surface& s, Coord m0, Coord n0, Coord major, Coord minor, in
     for (Coord i = first;; ++i) {
         reinterpret_cast<std::uint32_t*>(row)[column] = colour;
         if (i == last) break;
-        if (XMajor) {
+        if constexpr (XMajor) {
             column += columnStep;
         } else {
             row += rowStep;
@@ -97,7 +107,7 @@ void WalkLine(const Surface& s, Coord m0, Coord n0, Coord major, Coord minor, in
         error += errorStep;
         if (error >= errorWrap) {
             error -= errorWrap;
-            if (XMajor) {
+            if constexpr (XMajor) {
                 row += rowStep;
             } else {
                 column += columnStep;
@@ -121,49 +131,22 @@ void Line(const Surface& s, const Points& p, std::uint32_t colour) {
     }
 }
 
-}  // namespace
-
-void DrawLine(ImageBuffer* target, int x1, int y1, int x2, int y2, std::uint32_t colour, Corner second) {
-    Surface s;
-    if (!ResolveTarget(target, s)) return;
-    Line(s, Place(s, x1, y1, x2, y2, second), colour);
-}
-
-void DrawBox(ImageBuffer* target, int x1, int y1, int x2, int y2, std::uint32_t colour, Corner second) {
-    Surface s;
-    if (!ResolveTarget(target, s)) return;
-    const Points p = Place(s, x1, y1, x2, y2, second);
-    FillRect(s, p.x1, p.y1, p.x2, p.y1, colour);
-    FillRect(s, p.x1, p.y2, p.x2, p.y2, colour);
-    FillRect(s, p.x1, p.y1, p.x1, p.y2, colour);
-    FillRect(s, p.x2, p.y1, p.x2, p.y2, colour);
-}
-
-void FillBox(ImageBuffer* target, int x1, int y1, int x2, int y2, std::uint32_t colour, Corner second) {
-    Surface s;
-    if (!ResolveTarget(target, s)) return;
-    const Points p = Place(s, x1, y1, x2, y2, second);
-    FillRect(s, p.x1, p.y1, p.x2, p.y2, colour);
-}
-
-void DrawText(ImageBuffer* target, int x, int y, const char* text, std::uint32_t colour) {
-    Surface s;
-    if (text == nullptr || !ResolveTarget(target, s)) return;
-    const Coord left = Coord{x} + s.originX, top = Coord{y} + s.originY;
+void TextAt(const Surface& s, Coord left, Coord top, const char* text, std::uint32_t length,
+            std::uint32_t colour) {
     // Every character shares the glyph rows that fall inside the clip.
     const Coord rowFrom = std::max<Coord>(0, s.clip.y1 - top);
     const Coord rowTo = std::min<Coord>(GlyphSize - 1, s.clip.y2 - top);
     if (rowFrom > rowTo) return;
     const int firstRow = static_cast<int>(rowFrom), lastRow = static_cast<int>(rowTo);
     Coord at = left;
-    for (const char* p = text; *p != '\0'; ++p, at += GlyphSize) {
+    for (std::uint32_t i = 0; i < length; ++i, at += GlyphSize) {
         if (at > s.clip.x2) break;
         if (at + GlyphSize - 1 < s.clip.x1) continue;
         // Columns of this glyph inside the clip, as a mask over its row bits.
         const int firstColumn = static_cast<int>(std::max<Coord>(0, s.clip.x1 - at));
         const int lastColumn = static_cast<int>(std::min<Coord>(GlyphSize - 1, s.clip.x2 - at));
         const unsigned visible = (0xFFu >> firstColumn) & (0xFFu << (GlyphSize - 1 - lastColumn));
-        const std::uint8_t* glyph = Glyph(static_cast<unsigned char>(*p));
+        const std::uint8_t* glyph = Glyph(static_cast<unsigned char>(text[i]));
         const int originX = static_cast<int>(at);  // may be left of the clip; only visible bits are written
         for (int row = firstRow; row <= lastRow; ++row) {
             const unsigned bits = glyph[row] & visible;
@@ -174,6 +157,92 @@ void DrawText(ImageBuffer* target, int x, int y, const char* text, std::uint32_t
             }
         }
     }
+}
+
+Coord FloorDiv(Coord n, Coord d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
+
+DrawOp Shape(DrawKind kind, const Surface& s, const Points& p, std::uint32_t colour) {
+    DrawOp op;
+    op.kind = kind;
+    op.x1 = p.x1;
+    op.y1 = p.y1;
+    op.x2 = p.x2;
+    op.y2 = p.y2;
+    op.colour = colour;
+    op.clip = s.clip;
+    return op;
+}
+
+}  // namespace
+
+void ExecuteDrawOp(const DrawOp& op, Surface surface, const char* text) {
+    surface.clip = op.clip;
+    switch (op.kind) {
+        case DrawKind::Clear:
+        case DrawKind::Fill:
+            FillRect(surface, op.x1, op.y1, op.x2, op.y2, op.colour);
+            break;
+        case DrawKind::Line:
+            Line(surface, {op.x1, op.y1, op.x2, op.y2}, op.colour);
+            break;
+        case DrawKind::Text:
+            TextAt(surface, op.x1, op.y1, text, op.textLength, op.colour);
+            break;
+        case DrawKind::AlphaBlit:
+            AlphaBlitAt(surface, op.x1, op.y1, op.image);
+            break;
+        case DrawKind::BlendBlit:
+            BlendBlitAt(surface, op.x1, op.y1, op.image, static_cast<int>(op.colour));
+            break;
+    }
+}
+
+void DrawOrRecord(ImageBuffer* target, const Surface& surface, DrawOp op, const char* text,
+                  std::uint32_t textLength) {
+    op.clip = surface.clip;
+    op.textLength = textLength;
+    if (target == nullptr) {
+        TheJournal().Record(op, text, textLength);
+        return;
+    }
+    BeforeImageWrite(target);
+    ExecuteDrawOp(op, surface, text);
+}
+
+void DrawLine(ImageBuffer* target, int x1, int y1, int x2, int y2, std::uint32_t colour, Corner second) {
+    Surface s;
+    if (!ResolveTarget(target, s)) return;
+    DrawOrRecord(target, s, Shape(DrawKind::Line, s, Place(s, x1, y1, x2, y2, second), colour));
+}
+
+void DrawBox(ImageBuffer* target, int x1, int y1, int x2, int y2, std::uint32_t colour, Corner second) {
+    Surface s;
+    if (!ResolveTarget(target, s)) return;
+    const Points p = Place(s, x1, y1, x2, y2, second);
+    DrawOrRecord(target, s, Shape(DrawKind::Fill, s, {p.x1, p.y1, p.x2, p.y1}, colour));
+    DrawOrRecord(target, s, Shape(DrawKind::Fill, s, {p.x1, p.y2, p.x2, p.y2}, colour));
+    DrawOrRecord(target, s, Shape(DrawKind::Fill, s, {p.x1, p.y1, p.x1, p.y2}, colour));
+    DrawOrRecord(target, s, Shape(DrawKind::Fill, s, {p.x2, p.y1, p.x2, p.y2}, colour));
+}
+
+void FillBox(ImageBuffer* target, int x1, int y1, int x2, int y2, std::uint32_t colour, Corner second) {
+    Surface s;
+    if (!ResolveTarget(target, s)) return;
+    DrawOrRecord(target, s, Shape(DrawKind::Fill, s, Place(s, x1, y1, x2, y2, second), colour));
+}
+
+void DrawText(ImageBuffer* target, int x, int y, const char* text, std::uint32_t colour) {
+    Surface s;
+    if (text == nullptr || !ResolveTarget(target, s)) return;
+    const Coord left = Coord{x} + s.originX, top = Coord{y} + s.originY;
+    const auto length = static_cast<Coord>(std::strlen(text));
+    // Only the characters that can reach the clip are kept: character i covers columns
+    // left + 8 i to left + 8 i + 7.
+    const Coord first = std::max<Coord>(0, FloorDiv(s.clip.x1 - left - (GlyphSize - 1) + GlyphSize - 1, GlyphSize));
+    const Coord last = std::min<Coord>(length - 1, FloorDiv(s.clip.x2 - left, GlyphSize));
+    if (first > last || top > s.clip.y2 || top + GlyphSize - 1 < s.clip.y1) return;
+    const DrawOp op = Shape(DrawKind::Text, s, {left + first * GlyphSize, top, 0, 0}, colour);
+    DrawOrRecord(target, s, op, text + first, static_cast<std::uint32_t>(last - first + 1));
 }
 
 }  // namespace platform

@@ -38,7 +38,34 @@ EventQueue& TheEventQueue() {
     return queue;
 }
 
-bool PollEvent(InputEvent& event) { return TheEventQueue().Pop(event); }
+bool PollEvent(InputEvent& event) {
+    InputEvent taken;
+    if (!TheEventQueue().Pop(taken)) return false;
+    // Only the fields an event's type gives are written; the others keep what the record
+    // held, so a press leaves the last move's position and movement in place.
+    event.type = taken.type;
+    switch (taken.type) {
+        case EventMouseMove:
+            event.x = taken.x;
+            event.y = taken.y;
+            event.dx = taken.dx;
+            event.dy = taken.dy;
+            break;
+        case EventButtonPress:
+        case EventButtonRelease:
+        case EventDoubleClick:
+        case EventKeyDown:
+        case EventKeyUp:
+            event.x = taken.x;
+            break;
+        case EventWheel:
+            event.y = taken.y;
+            break;
+        default:
+            break;
+    }
+    return true;
+}
 void PushEvent(const InputEvent& event) { TheEventQueue().Push(event); }
 
 std::int32_t ClassifyPress(std::uint32_t previousPressMs, std::uint32_t nowMs, bool hadPreviousPress) {

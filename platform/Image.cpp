@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/Core.h"
+#include "platform/FrameJournal.h"
 #include "platform/Platform.h"
 
 namespace platform {
@@ -22,7 +23,14 @@ constexpr std::int64_t MaxPixelBytes = std::numeric_limits<std::int32_t>::max();
 struct Prefix {
     std::uint64_t magic;
     std::uint64_t capacity;
+    std::uint64_t version;
 };
+
+// Never reused, so an image at a freed image's address cannot pass for it.
+std::uint64_t NextVersion() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
 static_assert(sizeof(Prefix) <= PrefixSize);
 
 Prefix* PrefixOf(const ImageBuffer* image) {
@@ -38,11 +46,12 @@ ImageBuffer* CreateImage(int width, int height) {
     if (pitch > MaxPixelBytes || pitch * height > MaxPixelBytes) return nullptr;
     const std::size_t capacity = static_cast<std::size_t>(pitch * height);
     // aligned_alloc takes only sizes that are a multiple of the alignment.
-    const std::size_t blockSize = (PrefixSize + ImageHeaderSize + capacity + BlockAlignment - 1) / BlockAlignment * BlockAlignment;
+    const std::size_t blockSize =
+        (PrefixSize + ImageHeaderSize + capacity + BlockAlignment - 1) / BlockAlignment * BlockAlignment;
     void* block = std::aligned_alloc(BlockAlignment, blockSize);
     if (block == nullptr) return nullptr;
 
-    auto* prefix = new (block) Prefix{PrefixMagic, capacity};
+    auto* prefix = new (block) Prefix{PrefixMagic, capacity, NextVersion()};
     auto* image = new (static_cast<std::uint8_t*>(block) + PrefixSize) ImageBuffer{};
     (void)prefix;
     image->headerType = ImageHeaderType;
@@ -62,6 +71,7 @@ void DestroyImage(ImageBuffer* image) {
     if (image == nullptr) return;
     Prefix* prefix = PrefixOf(image);
     assert(prefix->magic == PrefixMagic && "DestroyImage takes only images from CreateImage");
+    TheJournal().Flush();  // recorded blits may still read it
     prefix->magic = 0;
     std::free(prefix);
 }
@@ -70,6 +80,23 @@ std::size_t ImageCapacity(const ImageBuffer* image) {
     const Prefix* prefix = PrefixOf(image);
     assert(prefix->magic == PrefixMagic && "not an image from CreateImage");
     return static_cast<std::size_t>(prefix->capacity);
+}
+
+std::uint64_t ImageVersion(const ImageBuffer* image) { return PrefixOf(image)->version; }
+
+void BeforeImageWrite(ImageBuffer* image) {
+    Prefix* prefix = PrefixOf(image);
+    assert(prefix->magic == PrefixMagic && "not an image from CreateImage");
+    TheJournal().Flush();
+    prefix->version = NextVersion();
+}
+
+void PrepareDirectWrite(ImageBuffer* image) {
+    if (image == nullptr) {
+        TheJournal().FlushForDirectWrite();
+    } else {
+        BeforeImageWrite(image);
+    }
 }
 
 }  // namespace platform

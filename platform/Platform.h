@@ -84,7 +84,7 @@ double Random();
 
 // Opens (or opens again) the screen: a borderless window of width x height centred on
 // the desktop, 32 bits a pixel, two pages both 0xFF000000, page 0 shown and page 0 the
-// work page, no view. Sizes below 1 open nothing.
+// work page, no view. Sizes below 1, or a page over 2^31 - 1 bytes, open nothing.
 void OpenScreen(int width, int height);
 bool ScreenOpen();
 
@@ -92,6 +92,8 @@ bool ScreenOpen();
 void SetWorkPage(int page);
 
 // First pixel of the work page, rows width * 4 bytes apart; nullptr with no screen.
+// Everything drawn so far is on the page when it returns. Write through it before the
+// next platform call; a frame written this way is always drawn and copied in full.
 std::uint32_t* ScreenPointer();
 
 struct ScreenInfo {
@@ -130,6 +132,10 @@ void SetWindowPosition(int x, int y);
 ImageBuffer* CreateImage(int width, int height);
 // Releases an image made by CreateImage; nullptr is ignored.
 void DestroyImage(ImageBuffer* image);
+
+// Call before writing an image's pixels directly (not through the platform), so that
+// drawing already asked for reads it as it was. nullptr stands for the work page.
+void PrepareDirectWrite(ImageBuffer* image);
 
 // BMP load into an existing image; the image keeps its size and header.
 enum LoadStatus : int { LoadOk = 0, LoadIllegalCall = 1, LoadFileNotFound = 2, LoadFormatError = 3 };

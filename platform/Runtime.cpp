@@ -1,11 +1,11 @@
 // Backend installation and the calls the core only passes on: keys, time, sleep, exit;
 // and the random generator.
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <random>
-#include <sstream>
 
 #include "platform/Core.h"
+#include "platform/FrameJournal.h"
 #include "platform/EventQueue.h"
 #include "platform/Platform.h"
 
@@ -18,8 +18,56 @@ Backend*& BackendSlot() {
     return backend;
 }
 
-std::mt19937& Generator() {
-    static std::mt19937 generator;
+// MT19937, written out so that the seeding below sets its 624 state words directly: the
+// standard engines' text form, the only other way in, is not read alike by every library
+// (one also reads a position after the words and keeps its old one when that is missing).
+class Mt19937 {
+public:
+    explicit Mt19937(std::uint32_t seed = 0) { Seed(seed); }
+
+    // Word 0 is the seed, word i is word(i-1) * 1664525 + 1013904223 (mod 2^32); the first
+    // draw twists them first.
+    void Seed(std::uint32_t seed) {
+        state_[0] = seed;
+        for (int i = 1; i < N; ++i) state_[i] = state_[i - 1] * 1664525u + 1013904223u;
+        index_ = N;
+    }
+
+    std::uint32_t Next() {
+        if (index_ >= N) Twist();
+        std::uint32_t y = state_[index_++];
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9D2C5680u;
+        y ^= (y << 15) & 0xEFC60000u;
+        y ^= y >> 18;
+        return y;
+    }
+
+private:
+    static constexpr int N = 624;
+    static constexpr int M = 397;
+    static constexpr std::uint32_t MatrixA = 0x9908B0DFu;
+    static constexpr std::uint32_t UpperBit = 0x80000000u;
+
+    static std::uint32_t Mix(std::uint32_t upper, std::uint32_t lower, std::uint32_t far) {
+        const std::uint32_t y = (upper & UpperBit) | (lower & ~UpperBit);
+        return far ^ (y >> 1) ^ ((0u - (y & 1u)) & MatrixA);
+    }
+
+    void Twist() {
+        int i = 0;
+        for (; i < N - M; ++i) state_[i] = Mix(state_[i], state_[i + 1], state_[i + M]);
+        for (; i < N - 1; ++i) state_[i] = Mix(state_[i], state_[i + 1], state_[i + M - N]);
+        state_[N - 1] = Mix(state_[N - 1], state_[0], state_[M - 1]);
+        index_ = 0;
+    }
+
+    std::uint32_t state_[N];
+    int index_ = N;
+};
+
+Mt19937& Generator() {
+    static Mt19937 generator;
     return generator;
 }
 
@@ -33,8 +81,9 @@ void InstallBackend(Backend* backend) {
         Screen& s = TheScreen();
         s = Screen{};
     }
+    TheJournal().Reset();
     TheEventQueue().ClearAll();
-    Generator() = std::mt19937{};
+    Generator() = Mt19937{};
     BackendSlot() = backend;
 }
 
@@ -44,7 +93,8 @@ void Exit(int status) {
 }
 
 void Sleep(int milliseconds) {
-    if (Backend* backend = CurrentBackend(); backend != nullptr && milliseconds > 0) backend->Sleep(milliseconds);
+    if (Backend* backend = CurrentBackend(); backend != nullptr && milliseconds > 0)
+        backend->Sleep(milliseconds);
 }
 
 double Now() {
@@ -65,18 +115,9 @@ void SeedRandom(double seed) {
         if (whole < 0) whole += 4294967296.0;
         word = static_cast<std::uint32_t>(whole);
     }
-    // The standard engine's text form is its 624 state words in order, the next draw
-    // twisting them first: exactly the state this seeding defines.
-    std::ostringstream state;
-    state << word;
-    for (int i = 1; i < 624; ++i) {
-        word = word * 1664525u + 1013904223u;
-        state << ' ' << word;
-    }
-    std::istringstream in(state.str());
-    in >> Generator();
+    Generator().Seed(word);
 }
 
-double Random() { return static_cast<double>(Generator()()) / 4294967296.0; }
+double Random() { return static_cast<double>(Generator().Next()) / 4294967296.0; }
 
 }  // namespace platform

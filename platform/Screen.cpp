@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/Core.h"
+#include "platform/FrameJournal.h"
 #include "platform/Platform.h"
 
 namespace platform {
@@ -12,7 +13,7 @@ namespace platform {
 namespace {
 constexpr std::uint32_t OpenedPageColour = 0xFF000000;
 constexpr std::int64_t MaxPageBytes = std::numeric_limits<std::int32_t>::max();
-}
+}  // namespace
 
 Screen& TheScreen() {
     static Screen screen;
@@ -40,6 +41,7 @@ void OpenScreen(int width, int height) {
     // A page must stay addressable by the 32-bit pitch and offsets that callers are given.
     if (static_cast<std::int64_t>(width) * height * 4 > MaxPageBytes) return;
     Screen& s = TheScreen();
+    TheJournal().Reset();  // drawing recorded for the old pages has nowhere to go
     {
         std::lock_guard<std::mutex> hold(PageLock());
         s.width = width;
@@ -49,6 +51,7 @@ void OpenScreen(int width, int height) {
         s.pages[1].assign(pixels, OpenedPageColour);
         s.workPage = 0;
         s.viewSet = false;
+        s.copiedValid = false;
         s.view = {0, 0, width - 1, height - 1};
     }
     backend->OpenWindow(width, height);
@@ -57,12 +60,21 @@ void OpenScreen(int width, int height) {
 bool ScreenOpen() { return TheScreen().width > 0; }
 
 void SetWorkPage(int page) {
-    if (page == 0 || page == 1) TheScreen().workPage = page;
+    Screen& s = TheScreen();
+    if ((page != 0 && page != 1) || page == s.workPage) return;
+    // Drawing recorded for the old page lands there; nothing carries over to the new one.
+    TheJournal().Flush();
+    TheJournal().Reset();
+    s.workPage = page;
+    s.copiedValid = false;
 }
 
 std::uint32_t* ScreenPointer() {
     Screen& s = TheScreen();
     if (s.width == 0) return nullptr;
+    // The caller may write the page directly: pending drawing must be there first, and
+    // this frame can no longer be known from its recorded calls alone.
+    TheJournal().FlushForDirectWrite();
     return s.pages[s.workPage].data();
 }
 
@@ -95,18 +107,26 @@ std::uint32_t BackgroundColour() { return TheScreen().background; }
 void Clear() {
     Screen& s = TheScreen();
     if (s.width == 0 || Empty(s.view)) return;
-    std::uint32_t* page = s.pages[s.workPage].data();
-    const int count = s.view.x2 - s.view.x1 + 1;
-    for (int y = s.view.y1; y <= s.view.y2; ++y) {
-        std::fill_n(page + static_cast<std::size_t>(y) * s.width + s.view.x1, count, s.background);
-    }
+    DrawOp op;
+    op.kind = DrawKind::Clear;
+    op.x1 = s.view.x1;
+    op.y1 = s.view.y1;
+    op.x2 = s.view.x2;
+    op.y2 = s.view.y2;
+    op.colour = s.background;
+    op.clip = s.view;
+    TheJournal().Record(op);
 }
 
 void PageCopy() {
     Screen& s = TheScreen();
     Backend* backend = CurrentBackend();
     if (s.width == 0 || backend == nullptr) return;
-    if (s.workPage == 0 && !Empty(s.view)) {
+    const bool workUnchanged = TheJournal().FinishFrame();
+    const bool sameCopy = s.copiedValid && s.copiedView == s.view;
+    if (workUnchanged && sameCopy && s.workPage != 0) {
+        // The visible page already holds this very rectangle of the work page.
+    } else if (s.workPage == 0 && !Empty(s.view)) {
         // Drawing went straight onto the visible page; the backend must present it all.
         std::lock_guard<std::mutex> hold(PageLock());
         backend->VisibleRowsChanged(s.view.y1, s.view.y2);
@@ -133,6 +153,8 @@ void PageCopy() {
                 changedFrom = -1;
             }
         }
+        s.copiedView = s.view;
+        s.copiedValid = true;
     }
     backend->PageCopied();
 }
@@ -140,11 +162,13 @@ void PageCopy() {
 void GetWindowPosition(int& x, int& y) {
     x = 0;
     y = 0;
-    if (Backend* backend = CurrentBackend(); backend != nullptr && ScreenOpen()) backend->GetWindowPosition(x, y);
+    if (Backend* backend = CurrentBackend(); backend != nullptr && ScreenOpen())
+        backend->GetWindowPosition(x, y);
 }
 
 void SetWindowPosition(int x, int y) {
-    if (Backend* backend = CurrentBackend(); backend != nullptr && ScreenOpen()) backend->SetWindowPosition(x, y);
+    if (Backend* backend = CurrentBackend(); backend != nullptr && ScreenOpen())
+        backend->SetWindowPosition(x, y);
 }
 
 bool ResolveTarget(ImageBuffer* target, Surface& surface) {

@@ -1,12 +1,20 @@
 // The screen's pages, view, clear and page copy on the headless backend.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <vector>
+
 #include "platform/HeadlessBackend.h"
 #include "platform/Platform.h"
+#include "tests/unit/TestCanvas.h"
 
 namespace {
 
 using namespace platform;
+using tests::TestCanvas;
+
+constexpr std::uint32_t Black = 0xFF000000;
 
 TEST(Screen, OpensTwoBlackPagesWithPageZeroShown) {
     HeadlessBackend backend;
@@ -48,6 +56,116 @@ TEST(Screen, ViewBoundsClearAndPageCopy) {
     Clear();
     PageCopy();
     for (std::uint32_t pixel : backend.VisiblePage()) ASSERT_EQ(pixel, 0x12345678u);
+}
+
+TEST(Screen, DrawingInAViewIsRelativeToItsCornerAndClippedToIt) {
+    HeadlessBackend backend;
+    OpenScreen(240, 290);
+    SetWorkPage(1);
+    SetView(107, 130, 32, 55);  // corners in either order: (32, 55)-(107, 130), 76 x 76
+    constexpr std::uint32_t Colour = 0x01020304;
+    TestCanvas tile = TestCanvas::Image(4, 4);
+    tile.Fill(0xFF0000FF);
+
+    FillBox(nullptr, -5, -5, 3, 2, Colour);                      // over the view's top-left corner
+    FillBox(nullptr, 70, 73, 10, 10, Colour, Corner::Relative);  // over its bottom-right corner
+    DrawLine(nullptr, -50, 40, 200, 40, Colour);                 // across it, and far beyond
+    DrawText(nullptr, 72, 20, "H", Colour);                      // cut by its right edge
+    BlendBlit(nullptr, 74, -2, tile.Image(), 255);               // over its top-right corner
+    Capture(tile.Image(), 0, 0, 1, 1);                           // counted from the corner too
+
+    const std::uint32_t* page = ScreenPointer();
+    std::vector<bool> drawn(240 * 290, false);
+    auto mark = [&](int x1, int y1, int x2, int y2) {
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x) drawn[y * 240 + x] = true;
+    };
+    mark(32, 55, 35, 57);      // (-5, -5)-(3, 2) from the corner, cut at its left and top
+    mark(102, 128, 107, 130);  // (70, 73)-(80, 83) cut at its right and bottom
+    mark(32, 95, 107, 95);     // row 40 from the corner, the view's width only
+    // 'H' at view x 72..77: its left stem (columns 0-1) and bar show; its right stem at
+    // columns 4-5 falls at 108-109, past the view.
+    mark(104, 75, 105, 81);
+    mark(104, 78, 107, 78);
+    mark(106, 55, 107, 56);  // the tile's top-right quarter, cut at the view's right and top
+    for (int y = 0; y < 290; ++y) {
+        for (int x = 0; x < 240; ++x) {
+            const std::uint32_t want = !drawn[y * 240 + x]     ? Black
+                                       : (x >= 106 && y <= 56) ? 0xFF0000FFu
+                                                               : Colour;
+            ASSERT_EQ(page[y * 240 + x], want) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(tile.Image()->width, 2);
+    EXPECT_EQ(PixelRow(tile.Image(), 0)[0], Colour);  // the screen's (32, 55)
+
+    // Only the view reaches the visible page.
+    PageCopy();
+    const std::vector<std::uint32_t> shown = backend.VisiblePage();
+    for (int y = 0; y < 290; ++y) {
+        for (int x = 0; x < 240; ++x) {
+            const bool inView = x >= 32 && x <= 107 && y >= 55 && y <= 130;
+            ASSERT_EQ(shown[y * 240 + x], inView ? page[y * 240 + x] : Black) << x << "," << y;
+        }
+    }
+}
+
+TEST(Screen, WorkPageOutsideTheViewStaysOffTheVisiblePage) {
+    HeadlessBackend backend;
+    OpenScreen(240, 290);
+    SetWorkPage(1);
+    std::uint32_t* page = ScreenPointer();
+    for (int i = 0; i < 240 * 290; ++i) page[i] = 0x00C0FFEE;
+    SetView(10, 20, 10, 20);  // one pixel
+    PageCopy();
+    const std::vector<std::uint32_t> shown = backend.VisiblePage();
+    for (int i = 0; i < 240 * 290; ++i) ASSERT_EQ(shown[i], i == 20 * 240 + 10 ? 0x00C0FFEEu : Black) << i;
+}
+
+TEST(Screen, AViewOffTheScreenHoldsNothing) {
+    HeadlessBackend backend;
+    OpenScreen(240, 290);
+    SetWorkPage(1);
+    SetBackgroundColour(0x11111111);
+    const int views[][4] = {{240, 0, 300, 100}, {-50, -50, -1, -1}, {INT_MIN, 0, INT_MIN, 10}};
+    for (const auto& view : views) {
+        SetView(view[0], view[1], view[2], view[3]);
+        Clear();
+        FillBox(nullptr, INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0x22222222);
+        DrawLine(nullptr, -1000, -1000, 1000, 1000, 0x22222222);
+        DrawText(nullptr, 0, 0, "x", 0x22222222);
+        PageCopy();
+        const std::uint32_t* page = ScreenPointer();
+        for (int i = 0; i < 240 * 290; ++i) ASSERT_EQ(page[i], Black) << view[0] << " pixel " << i;
+        for (std::uint32_t pixel : backend.VisiblePage()) ASSERT_EQ(pixel, Black);
+    }
+}
+
+TEST(Screen, OpeningAgainStartsAfresh) {
+    HeadlessBackend backend;
+    OpenScreen(240, 290);
+    SetWorkPage(1);
+    SetView(5, 5, 10, 10);
+    FillBox(nullptr, 0, 0, 3, 3, 0x12345678);
+    OpenScreen(100, 50);
+    EXPECT_EQ(backend.WindowOpenCount(), 2);
+    EXPECT_EQ(GetScreenInfo().width, 100);
+    SetWorkPage(1);
+    FillBox(nullptr, 0, 0, 0, 0, 0x12345678);  // no view: from the screen's corner
+    const std::uint32_t* page = ScreenPointer();
+    EXPECT_EQ(page[0], 0x12345678u);
+    for (int i = 1; i < 100 * 50; ++i) ASSERT_EQ(page[i], Black) << i;
+}
+
+TEST(Screen, SizesThatCannotBeAddressedOpenNothing) {
+    HeadlessBackend backend;
+    const int sizes[][2] = {{0, 10}, {10, -1}, {1 << 16, 1 << 16}, {INT_MAX, 1}};
+    for (const auto& size : sizes) {
+        OpenScreen(size[0], size[1]);
+        EXPECT_FALSE(ScreenOpen()) << size[0] << " x " << size[1];
+    }
+    EXPECT_EQ(backend.WindowOpenCount(), 0);
+    EXPECT_EQ(ScreenPointer(), nullptr);
 }
 
 }  // namespace

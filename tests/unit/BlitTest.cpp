@@ -1,0 +1,301 @@
+// The alpha blit and the blend blit: the mixing arithmetic (worked examples and a sweep of
+// every weight against every channel pair), the mask colour, and clipping at every edge.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Blit.h"
+#include "platform/HeadlessBackend.h"
+#include "platform/Platform.h"
+#include "tests/unit/TestCanvas.h"
+
+namespace {
+
+using namespace platform;
+using tests::TestCanvas;
+
+constexpr std::uint32_t Sentinel = 0x5A406080;
+
+// d + floor((s - d) * w / 256) for one channel, the floor taken on doubles.
+int MixChannel(int d, int s, int w) { return d + static_cast<int>(std::floor((s - d) * w / 256.0)); }
+
+std::uint32_t Grey(std::uint32_t alpha, std::uint32_t level) { return alpha << 24 | level * 0x010101u; }
+
+class Blit : public ::testing::Test {
+protected:
+    Blit() {
+        OpenScreen(16, 12);
+        SetWorkPage(1);
+    }
+    HeadlessBackend backend;
+};
+
+TEST_F(Blit, AlphaBlitOverLightAndDark) {
+    struct Case {
+        std::uint32_t alpha, source, destination, result;
+    };
+    // Worked out from d + floor((s - d) * a / 256): e.g. 0xFF over 0xE0 at 255 is
+    // 0xE0 + floor(31 * 255 / 256) = 0xE0 + 30 = 0xFE; 0x00 over 0xE0 at 255 is
+    // 0xE0 + floor(-223.125) = 0x00; at 128 over 0x20 it is 0x20 + floor(-16) = 0x10.
+    const Case cases[] = {
+        {0, 0xFF, 0xE0, 0xE0},   {0, 0x00, 0xE0, 0xE0},   {0, 0xFF, 0x20, 0x20},   {0, 0x00, 0x20, 0x20},
+        {128, 0xFF, 0xE0, 0xEF}, {128, 0x00, 0xE0, 0x70}, {128, 0xFF, 0x20, 0x8F}, {128, 0x00, 0x20, 0x10},
+        {255, 0xFF, 0xE0, 0xFE}, {255, 0x00, 0xE0, 0x00}, {255, 0xFF, 0x20, 0xFE}, {255, 0x00, 0x20, 0x00},
+    };
+    TestCanvas source = TestCanvas::Image(1, 1);
+    TestCanvas target = TestCanvas::Image(3, 3);
+    for (const Case& c : cases) {
+        target.Fill(0x00ABCDEF);
+        target.At(1, 1) = Grey(0x5A, c.destination);  // its alpha byte must stay 0x5A
+        source.At(0, 0) = Grey(c.alpha, c.source);
+        AlphaBlit(target.Target(), 1, 1, source.Image());
+        EXPECT_EQ(target.At(1, 1), Grey(0x5A, c.result))
+            << "alpha " << c.alpha << ", 0x" << std::hex << c.source << " over 0x" << c.destination;
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                if (x != 1 || y != 1) {
+                    ASSERT_EQ(target.At(x, y), 0x00ABCDEFu);
+                }
+            }
+        }
+    }
+}
+
+// Every weight against every (s, d) pair in each channel at once: red mixes s over d,
+// green d over s and blue (255 - s) over (255 - d), so each channel meets all pairs.
+template <typename Kernel>
+void SweepAllPairs(const char* name, int firstWeight, int lastWeight, Kernel kernel) {
+    std::vector<int> table(256 * 256);  // table[s * 256 + d] for the current weight
+    std::uint32_t source[256], target[256];
+    long long wrong = 0;
+    for (int w = firstWeight; w <= lastWeight; ++w) {
+        for (int s = 0; s < 256; ++s)
+            for (int d = 0; d < 256; ++d) table[s * 256 + d] = MixChannel(d, s, w);
+        for (int s = 0; s < 256; ++s) {
+            for (int d = 0; d < 256; ++d) {
+                const std::uint32_t keep = static_cast<std::uint32_t>((w ^ s ^ d) & 0xFF);
+                source[d] = static_cast<std::uint32_t>(w & 0xFF) << 24 | static_cast<std::uint32_t>(s) << 16 |
+                            static_cast<std::uint32_t>(d) << 8 | static_cast<std::uint32_t>(255 - s);
+                target[d] = keep << 24 | static_cast<std::uint32_t>(d) << 16 |
+                            static_cast<std::uint32_t>(s) << 8 | static_cast<std::uint32_t>(255 - d);
+            }
+            kernel(target, source, w);
+            for (int d = 0; d < 256; ++d) {
+                const std::uint32_t keep = static_cast<std::uint32_t>((w ^ s ^ d) & 0xFF);
+                const std::uint32_t want = keep << 24 | static_cast<std::uint32_t>(table[s * 256 + d]) << 16 |
+                                           static_cast<std::uint32_t>(table[d * 256 + s]) << 8 |
+                                           static_cast<std::uint32_t>(table[(255 - s) * 256 + (255 - d)]);
+                if (target[d] != want && ++wrong <= 5) {
+                    ADD_FAILURE() << name << ": weight " << w << ", s " << s << ", d " << d << " gives 0x"
+                                  << std::hex << target[d] << ", want 0x" << want;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << name;
+}
+
+TEST(BlitKernel, AlphaRowMatchesTheFormulaForEveryAlphaAndPair) {
+    SweepAllPairs("AlphaBlendRow", 0, 255,
+                  [](std::uint32_t* t, const std::uint32_t* s, int) { AlphaBlendRow(t, s, 256); });
+    SweepAllPairs("AlphaBlendRowReference", 0, 255,
+                  [](std::uint32_t* t, const std::uint32_t* s, int) { AlphaBlendRowReference(t, s, 256); });
+}
+
+TEST(BlitKernel, BlendRowMatchesTheFormulaForEveryLevelAndPair) {
+    // Weight = level + 1 for levels 0..255. No source of the sweep is mask-coloured: its red
+    // and blue add up to 255.
+    SweepAllPairs("BlendRow", 1, 256,
+                  [](std::uint32_t* t, const std::uint32_t* s, int w) { BlendRow(t, s, 256, w); });
+    SweepAllPairs("BlendRowReference", 1, 256,
+                  [](std::uint32_t* t, const std::uint32_t* s, int w) { BlendRowReference(t, s, 256, w); });
+}
+
+#if defined(__x86_64__)
+TEST(BlitKernel, WideFormsMatchTheFormulaForEveryWeightAndPair) {
+    SweepAllPairs("AlphaBlendRowSse2", 0, 255,
+                  [](std::uint32_t* t, const std::uint32_t* s, int) { AlphaBlendRowSse2(t, s, 256); });
+    SweepAllPairs("BlendRowSse2", 1, 256,
+                  [](std::uint32_t* t, const std::uint32_t* s, int w) { BlendRowSse2(t, s, 256, w); });
+    if (!CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    SweepAllPairs("AlphaBlendRowAvx2", 0, 255,
+                  [](std::uint32_t* t, const std::uint32_t* s, int) { AlphaBlendRowAvx2(t, s, 256); });
+    SweepAllPairs("BlendRowAvx2", 1, 256,
+                  [](std::uint32_t* t, const std::uint32_t* s, int w) { BlendRowAvx2(t, s, 256, w); });
+}
+
+// Rows of every length up to a few vectors, mixing runs of clear, opaque, mask-coloured and
+// partly transparent pixels, so each shortcut meets its neighbours and every tail length.
+TEST(BlitKernel, WideFormsMatchTheReferenceOnMixedRows) {
+    std::mt19937 random(2024);
+    std::uint32_t source[64], target[64], want[64], got[64];
+    for (int trial = 0; trial < 20000; ++trial) {
+        const int count = static_cast<int>(random() % 41);
+        const std::uint32_t runAlpha = (random() % 3) * 0x7F800000u & 0xFF000000u;  // 0, 0x7F or 0xFF
+        for (int i = 0; i < count; ++i) {
+            source[i] = random();
+            switch (random() % 5) {
+                case 0: source[i] &= 0x00FFFFFF; break;
+                case 1: source[i] |= 0xFF000000; break;
+                case 2: source[i] = (source[i] & 0xFF000000) | MaskRgb; break;
+                case 3: source[i] = (source[i] & 0x00FFFFFF) | runAlpha; break;
+                default: break;
+            }
+            target[i] = random();
+        }
+        const int weight = static_cast<int>(random() % 256) + 1;
+        const auto check = [&](const char* name, auto kernel, auto reference) {
+            std::copy(target, target + count, want);
+            std::copy(target, target + count, got);
+            reference(want);
+            kernel(got);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(got[i], want[i]) << name << " trial " << trial << " pixel " << i << " of " << count;
+        };
+        const auto alphaRef = [&](std::uint32_t* t) { AlphaBlendRowReference(t, source, count); };
+        const auto blendRef = [&](std::uint32_t* t) { BlendRowReference(t, source, count, weight); };
+        check("AlphaBlendRowSse2", [&](std::uint32_t* t) { AlphaBlendRowSse2(t, source, count); }, alphaRef);
+        check("BlendRowSse2", [&](std::uint32_t* t) { BlendRowSse2(t, source, count, weight); }, blendRef);
+        if (CpuHasAvx2()) {
+            check("AlphaBlendRowAvx2", [&](std::uint32_t* t) { AlphaBlendRowAvx2(t, source, count); }, alphaRef);
+            check("BlendRowAvx2", [&](std::uint32_t* t) { BlendRowAvx2(t, source, count, weight); }, blendRef);
+        }
+    }
+}
+#endif
+
+TEST_F(Blit, BlendBlitLevelsAndTheMaskColour) {
+    // Source pixels over 0x5A406080 (alpha 0x5A kept): three mask-coloured ones, whatever
+    // their alpha, are skipped; 0x12FF00FE is one blue step from the mask and is blended.
+    const std::uint32_t source[] = {0xFFFF00FF, 0x00FF00FF, 0x7FFF00FF, 0x12FF00FE, 0x80C0A020};
+    struct Case {
+        int level;
+        std::uint32_t nearMask, other;
+    };
+    // Level 1 (weight 2): red 0x40 + floor(191 * 2 / 256) = 0x41, green 0x60 + floor(-0.75) = 0x5F, ...
+    // Level 33 (weight 34): red 0x40 + floor(25.37) = 0x59, green 0x60 + floor(-12.75) = 0x53,
+    // blue 0x80 + floor(16.73) = 0x90; for 0x80C0A020: 0x40 + 17, 0x60 + floor(8.5), 0x80 + floor(-12.75).
+    // Level 255 (weight 256) and anything above it give the source's colour.
+    const Case cases[] = {
+        {0, Sentinel, Sentinel},       {-7, Sentinel, Sentinel},          {INT_MIN, Sentinel, Sentinel},
+        {1, 0x5A415F80, 0x5A41607F},   {33, 0x5A595390, 0x5A516873},      {255, 0x5AFF00FE, 0x5AC0A020},
+        {256, 0x5AFF00FE, 0x5AC0A020}, {INT_MAX, 0x5AFF00FE, 0x5AC0A020},
+    };
+    TestCanvas image = TestCanvas::Image(5, 1);
+    for (int i = 0; i < 5; ++i) image.At(i, 0) = source[i];
+    TestCanvas target = TestCanvas::Image(5, 1);
+    for (const Case& c : cases) {
+        target.Fill(Sentinel);
+        BlendBlit(target.Target(), 0, 0, image.Image(), c.level);
+        EXPECT_EQ(target.At(0, 0), Sentinel) << c.level;
+        EXPECT_EQ(target.At(1, 0), Sentinel) << c.level;
+        EXPECT_EQ(target.At(2, 0), Sentinel) << c.level;
+        EXPECT_EQ(target.At(3, 0), c.nearMask) << "level " << c.level;
+        EXPECT_EQ(target.At(4, 0), c.other) << "level " << c.level;
+    }
+}
+
+TEST_F(Blit, AlphaBlitDrawsTheMaskColourAsOpaqueMagenta) {
+    TestCanvas fresh = TestCanvas::Image(2, 2);  // as a picture that failed to load
+    TestCanvas target = TestCanvas::Image(2, 2);
+    target.Fill(0x00102030);
+    AlphaBlit(target.Target(), 0, 0, fresh.Image());
+    // Red 0x10 + floor(239 * 255 / 256) = 0xFE, green 0x20 + floor(-31.875) = 0x00, blue 0x30 + floor(206.2)
+    // = 0xFE.
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) EXPECT_EQ(target.At(x, y), 0x00FE00FEu);
+}
+
+// Clipping: a 6 x 5 source whose pixel (x, y) is 0xFF000000 | y << 8 | x, blended at level
+// 255 (an exact copy of red, green and blue) or alpha-blitted, placed over every edge.
+TEST_F(Blit, BothBlitsClipAtEveryEdgeOfImageAndScreen) {
+    constexpr int W = 6, H = 5;
+    TestCanvas source = TestCanvas::Image(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) source.At(x, y) = 0xFF000000u | static_cast<std::uint32_t>(y) << 8 | x;
+
+    struct Place {
+        const char* name;
+        int x, y;
+    };
+    const Place places[] = {
+        {"inside", 3, 2},
+        {"over the left edge", -4, 3},
+        {"over the right edge", 13, 3},
+        {"over the top edge", 5, -3},
+        {"over the bottom edge", 5, 10},
+        {"over the top-left corner", -5, -4},
+        {"over the bottom-right corner", 15, 11},
+        {"left of it", -6, 3},
+        {"right of it", 16, 3},
+        {"above it", 2, -5},
+        {"below it", 2, 12},
+        {"at INT_MIN", INT_MIN, INT_MIN},
+        {"at INT_MAX", INT_MAX, INT_MAX},
+    };
+    std::vector<TestCanvas> targets;
+    targets.push_back(TestCanvas::Image(16, 12));
+    targets.push_back(TestCanvas::Screen());
+    // A source larger than the target, over all four edges at once.
+    TestCanvas large = TestCanvas::Image(20, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 20; ++x) large.At(x, y) = 0xFF000000u | static_cast<std::uint32_t>(y) << 8 | x;
+
+    for (const TestCanvas& target : targets) {
+        for (int alpha = 0; alpha < 2; ++alpha) {
+            auto check = [&](const TestCanvas& from, int px, int py, const char* name) {
+                target.Fill(Sentinel);
+                if (alpha != 0) {
+                    AlphaBlit(target.Target(), px, py, from.Image());
+                } else {
+                    BlendBlit(target.Target(), px, py, from.Image(), 255);
+                }
+                for (int y = 0; y < target.Height(); ++y) {
+                    for (int x = 0; x < target.Width(); ++x) {
+                        const long long sx = static_cast<long long>(x) - px,
+                                        sy = static_cast<long long>(y) - py;
+                        std::uint32_t want = Sentinel;
+                        if (sx >= 0 && sy >= 0 && sx < from.Width() && sy < from.Height()) {
+                            const std::uint32_t s = from.At(static_cast<int>(sx), static_cast<int>(sy));
+                            if (alpha == 0) {
+                                want = (Sentinel & 0xFF000000u) | (s & 0x00FFFFFFu);
+                            } else {
+                                want = Sentinel & 0xFF000000u;
+                                for (int shift = 0; shift < 24; shift += 8)
+                                    want |= static_cast<std::uint32_t>(MixChannel((Sentinel >> shift) & 0xFF,
+                                                                                  (s >> shift) & 0xFF, 255))
+                                            << shift;
+                            }
+                        }
+                        ASSERT_EQ(target.At(x, y), want)
+                            << (alpha ? "alpha" : "blend") << " blit " << name << " on the " << target.Name()
+                            << " at " << x << "," << y;
+                    }
+                }
+            };
+            for (const Place& p : places) check(source, p.x, p.y, p.name);
+            check(large, -2, -3, "larger than the target");
+        }
+    }
+}
+
+TEST_F(Blit, NothingWithoutASourceOrAScreen) {
+    TestCanvas target = TestCanvas::Image(2, 2);
+    target.Fill(Sentinel);
+    AlphaBlit(target.Target(), 0, 0, nullptr);
+    BlendBlit(target.Target(), 0, 0, nullptr, 100);
+    EXPECT_EQ(target.At(0, 0), Sentinel);
+    TestCanvas source = TestCanvas::Image(2, 2);
+    InstallBackend(nullptr);  // the screen is gone
+    AlphaBlit(nullptr, 0, 0, source.Image());
+    BlendBlit(nullptr, 0, 0, source.Image(), 100);
+    InstallBackend(&backend);
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// The generator's file formats: 24-bit uncompressed bottom-up BMP, the simplest form that
+// every BMP reader takes, and 8-bit RGBA PNG for the desktop icons.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace pictures {
+
+std::uint32_t Crc32(std::span<const std::uint8_t> data);
+
+// `rgb`: rows top first, three bytes a pixel in the order red, green, blue.
+std::vector<std::uint8_t> EncodeBmp(int width, int height, std::span<const std::uint8_t> rgb);
+
+// `rgba`: rows top first, four bytes a pixel (red, green, blue, straight alpha).
+std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::uint8_t> rgba);
+
+// Writes the whole file or nothing: the bytes go to a temporary file beside the target,
+// which then replaces it. Creates missing folders. Throws std::runtime_error naming the
+// path on any failure.
+void WriteFileWhole(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace pictures
