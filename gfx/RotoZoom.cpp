@@ -53,8 +53,8 @@ float SubtractTurnsWhileAbove(float x, float limit) {
         const float c = b - 360.0f;
         const double pair = static_cast<double>(a) - static_cast<double>(c);
         const double pairs = std::max(std::floor((static_cast<double>(c) - regular) / pair), 0.0);
-        x = static_cast<float>(static_cast<double>(c) -
-                               pairs * pair);  // exact: a multiple of u in the binade
+        // Exact: a multiple of u inside the binade.
+        x = static_cast<float>(static_cast<double>(c) - pairs * pair);
     }
     if (x <= limit) return x;
     // Below 2^27 the loop subtracts exactly down into (0, 360]; fmod is exact too.
