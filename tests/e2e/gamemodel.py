@@ -422,9 +422,10 @@ class TurnFrame:
         return True
 
 
-def turn_angles_of(square, capture):
-    """Every angle (degrees, -95 to 95) whose turn frame is exactly `square`."""
-    frames = [TurnFrame(capture, _single(sign * a)) for a in range(TURN_FRAMES) for sign in (-1.0, 1.0)]
+def turn_angles_of(square, capture, signs=(-1.0, 1.0)):
+    """Every angle (degrees, -95 to 95, of the given signs) whose turn frame is exactly
+    `square`."""
+    frames = [TurnFrame(capture, _single(sign * a)) for a in range(TURN_FRAMES) for sign in signs]
     # The pixels that differ from the cleared square first: they tell the angles apart.
     marked = [i for i, p in enumerate(square) if p != PLAY_BACKGROUND]
     rest = [i for i, p in enumerate(square) if p == PLAY_BACKGROUND]
