@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps test-deps build run demo test quick-test clean
+.PHONY: all deps test-deps build run demo package test quick-test clean
 
 all: build
 
@@ -13,21 +13,24 @@ deps:
 test-deps:
 	scripts/install-deps test
 
+# The game alone needs only the build packages; the tests are configured by `make test`.
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMBLIX_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS) --target tumblix
 
-# The game reads Res/ from its working directory, which is this folder. Until the game's
-# entry point exists, `make run` shows the window backend's demo instead.
-ifneq ($(wildcard game/main.cpp),)
+# The game reads Res/ from its working directory, which is this folder.
 run: build
 	./$(BUILD)/tumblix
-else
-run: demo
-endif
+
+# The Debian package, build/tumblix_<version>_<arch>.deb.
+package: build
+	scripts/install-deps package
+	cmake --build $(BUILD) --target package
 
 # The window backend's demo: draws a test picture and echoes input; Esc ends it.
-demo: build
+demo: test-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMBLIX_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS) --target tumblix_sdl_demo
 	./$(BUILD)/tests/tumblix_sdl_demo
 
 # Every test: the normal build, the sanitizer builds and a bounded fuzzing run.

@@ -89,8 +89,7 @@ TEST_P(TurnAnimation, NinetySixFramesAtOneDegreeEach) {
                 << "capture pixel (" << x << ", " << y << ")";
         }
     }
-    if (!SquareVaries(recording.before))
-        GTEST_SKIP() << "the block's square is plain (no glyphs yet): angles cannot be told apart";
+    ASSERT_TRUE(SquareVaries(recording.before)) << "a plain square (no glyphs?) cannot tell the angles apart";
 
     platform::ImageBuffer* scratch = platform::CreateImage(harness::ScreenWidth, harness::ScreenHeight);
     ASSERT_NE(scratch, nullptr);

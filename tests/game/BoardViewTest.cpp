@@ -74,6 +74,7 @@ TEST_F(BoardView, BackgroundTilesFromItsCorner) {
         return static_cast<std::uint32_t>((x * 4 + y) & 0xFF) << 24 | static_cast<std::uint32_t>(x) << 16 |
                static_cast<std::uint32_t>(y) << 8 | 0x80u;
     };
+    platform::PrepareDirectWrite(game->tileImage);
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) platform::PixelRow(game->tileImage, y)[x] = tile(x, y);
     }
@@ -142,8 +143,7 @@ TEST_F(BoardView, NumbersGreenExactlyAtHome) {
     EXPECT_TRUE(PageMatches(harness::WorkPage(), 0, 0, 239, 289,
                             [&](int x, int y) { return platform::PixelRow(expected, y)[x]; }));
     platform::DestroyImage(expected);
-    if (glyphPixels == 0)
-        GTEST_SKIP() << "the platform's font draws no pixels yet; only placement of nothing was checked";
+    EXPECT_GT(glyphPixels, 0) << "the numbers drew no pixels, so their places and colours went unchecked";
 }
 
 // While won: the victory picture at (20, 43) alone, no gradient, highlight or numbers,
