@@ -136,7 +136,8 @@ int main(int argc, char** argv) {
         long long seed = 0;
         long long count = 1;
         // Seeds are the clock's whole seconds, which the generator takes modulo 2^32.
-        if (!ParseWhole(argv[2], 0, 0xFFFFFFFFLL, seed) || (argc == 4 && !ParseWhole(argv[3], 1, 1000, count))) {
+        if (!ParseWhole(argv[2], 0, 0xFFFFFFFFLL, seed) ||
+            (argc == 4 && !ParseWhole(argv[3], 1, 1000, count))) {
             return Usage(argv[0]);
         }
         return PrintDeals(seed, count);
