@@ -181,9 +181,10 @@ class GameTest(GameCase):
         info = self.server.window_info(game.window)
         self.assertEqual((info["width"], info["height"], info["border"]), (WIDTH, HEIGHT, 0), "size, no X border")
         self.assertEqual((info["x"], info["y"]), (LEFT, TOP), "centred on the desktop")
-        game.wait_for_board()
         # The whole window, pixel for pixel: graded title bar, close box, "Tumblix" on its
-        # plate, border, tiles, button, board. Two spot checks name the title bar's rule.
+        # plate, border, tiles, button, board. The spot checks below spell out the title
+        # bar's rule and the title's ink.
+        game.wait_for_board()
         shot = game.shot()
         for r in (0, 13, 26):
             s, d, a = 0xFF, 0xE0, 9 * r
