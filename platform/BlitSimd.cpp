@@ -96,8 +96,17 @@ void BlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int count,
     BlendRowReference(target + i, source + i, count - i, weight);
 }
 
-__attribute__((target("avx2"))) void AlphaBlendRowAvx2(std::uint32_t* target, const std::uint32_t* source,
-                                                       int count) {
+namespace {
+
+// s - (s > d ? 1 : 0) in each colour byte, the alpha byte taken from d: the alpha-255 rule.
+__attribute__((target("avx2"))) inline __m256i OpaqueAvx2(__m256i d, __m256i s) {
+    const __m256i rgbBytes = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i below = _mm256_min_epu8(_mm256_subs_epu8(s, d), _mm256_set1_epi32(0x00010101));
+    return _mm256_or_si256(_mm256_and_si256(_mm256_sub_epi8(s, below), rgbBytes), _mm256_andnot_si256(rgbBytes, d));
+}
+
+// Eight pixels of any alphas.
+__attribute__((target("avx2"))) inline void AlphaEightAvx2(std::uint32_t* target, __m256i s) {
     // Copies each pixel's alpha byte into its red, green and blue bytes' 16-bit lanes.
     const __m256i spreadAlpha = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1,
                                                  3, -1, 3, -1, 3, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1);
@@ -105,23 +114,42 @@ __attribute__((target("avx2"))) void AlphaBlendRowAvx2(std::uint32_t* target, co
                                                    -1, 11, -1, 11, -1, 11, -1, -1, -1, 15, -1, 15, -1, 15, -1,
                                                    -1, -1);
     const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i ones = _mm256_set1_epi32(-1);
+    const __m256i alpha = _mm256_and_si256(s, alphaBytes);
+    if (_mm256_testz_si256(alpha, alpha)) return;  // all alpha 0
+    auto* at = reinterpret_cast<__m256i*>(target);
+    const __m256i d = _mm256_loadu_si256(at);
+    if (_mm256_testc_si256(s, alphaBytes)) {  // all alpha 255
+        _mm256_storeu_si256(at, OpaqueAvx2(d, s));
+        return;
+    }
+    const __m256i wLo = _mm256_slli_epi16(_mm256_shuffle_epi8(s, spreadAlpha), 1);
+    const __m256i wHi = _mm256_slli_epi16(_mm256_shuffle_epi8(s, spreadAlphaHi), 1);
+    _mm256_storeu_si256(at, MixAvx2(d, s, wLo, wHi));
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void AlphaBlendRowAvx2(std::uint32_t* target, const std::uint32_t* source,
+                                                       int count) {
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
-        const __m256i alpha = _mm256_and_si256(s, alphaBytes);
-        const unsigned opaque = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaBytes)));
-        if (_mm256_testz_si256(alpha, alpha)) continue;  // all alpha 0
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i));
-        if (opaque == 0xFFFFFFFFu) {
-            const __m256i notBelow = _mm256_cmpeq_epi8(_mm256_max_epu8(d, s), d);  // d >= s
-            const __m256i mixed = _mm256_add_epi8(s, _mm256_xor_si256(notBelow, ones));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), _mm256_blendv_epi8(mixed, d, alphaBytes));
+    // Sixteen pixels at a time, so that a run of opaque pixels (a background tile) costs one
+    // test for the sixteen.
+    for (; i + 16 <= count; i += 16) {
+        const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+        const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 8));
+        if (_mm256_testc_si256(_mm256_and_si256(s0, s1), alphaBytes)) {
+            auto* at = reinterpret_cast<__m256i*>(target + i);
+            _mm256_storeu_si256(at, OpaqueAvx2(_mm256_loadu_si256(at), s0));
+            _mm256_storeu_si256(at + 1, OpaqueAvx2(_mm256_loadu_si256(at + 1), s1));
             continue;
         }
-        const __m256i wLo = _mm256_slli_epi16(_mm256_shuffle_epi8(s, spreadAlpha), 1);
-        const __m256i wHi = _mm256_slli_epi16(_mm256_shuffle_epi8(s, spreadAlphaHi), 1);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), MixAvx2(d, s, wLo, wHi));
+        AlphaEightAvx2(target + i, s0);
+        AlphaEightAvx2(target + i + 8, s1);
+    }
+    if (i + 8 <= count) {
+        AlphaEightAvx2(target + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i)));
+        i += 8;
     }
     AlphaBlendRowSse2(target + i, source + i, count - i);
 }

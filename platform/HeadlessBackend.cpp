@@ -68,8 +68,16 @@ void HeadlessBackend::SetWindowPosition(int x, int y) {
 
 bool HeadlessBackend::KeyDown(int scanCode) { return keysDown_.count(scanCode) != 0; }
 
+long long HeadlessBackend::SleepsOf(int milliseconds) const {
+    const auto found = sleepsByLength_.find(milliseconds);
+    return found == sleepsByLength_.end() ? 0 : found->second;
+}
+
 void HeadlessBackend::Sleep(int milliseconds) {
-    sleeps_.push_back(milliseconds);
+    if (sleeps_.size() < RecordedSleeps) sleeps_.push_back(milliseconds);
+    ++sleepsByLength_[milliseconds];
+    ++sleepCount_;
+    sleptMs_ += milliseconds;
     clock_ += milliseconds / 1000.0;
 }
 

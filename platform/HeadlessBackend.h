@@ -4,6 +4,7 @@
 // Leaves out: any window, presenting, real time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -39,7 +40,14 @@ public:
     void SetCopyLimit(int copies) { copyLimit_ = copies; }
 
     int Copies() const { return copies_; }
+    // The first RecordedSleeps sleeps in order; later ones are only counted, so that a
+    // long run does not grow with every pass.
+    static constexpr std::size_t RecordedSleeps = 10000;
     const std::vector<int>& Sleeps() const { return sleeps_; }
+    long long SleepCount() const { return sleepCount_; }
+    long long SleptMilliseconds() const { return sleptMs_; }
+    // How many sleeps of exactly `milliseconds` there were, recorded or not.
+    long long SleepsOf(int milliseconds) const;
     std::vector<std::uint32_t> VisiblePage() const;
     std::uint32_t VisiblePixel(int x, int y) const;
     int WindowX() const { return windowX_; }
@@ -67,6 +75,9 @@ private:
     std::function<void(int)> observer_;
     std::set<int> keysDown_;
     std::vector<int> sleeps_;
+    std::map<int, long long> sleepsByLength_;  // a handful of distinct lengths
+    long long sleepCount_ = 0;
+    long long sleptMs_ = 0;
     int copies_ = 0;
     int copyLimit_ = 200000;
     int windowX_ = 0, windowY_ = 0;

@@ -1,0 +1,30 @@
+// The test backend's own bookkeeping: sleeps are counted without growing past a fixed record.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+#include "platform/HeadlessBackend.h"
+
+namespace {
+
+TEST(HeadlessBackend, SleepsPastTheRecordAreCountedNotStored) {
+    platform::HeadlessBackend backend;
+    backend.SetClock(100.0);
+    constexpr std::size_t Record = platform::HeadlessBackend::RecordedSleeps;
+    for (std::size_t i = 0; i < Record + 500; ++i) platform::Sleep(i % 2 == 0 ? 1 : 6);
+    platform::Sleep(20);
+
+    ASSERT_EQ(backend.Sleeps().size(), Record);
+    EXPECT_EQ(backend.Sleeps()[0], 1);  // the first ones, in order
+    EXPECT_EQ(backend.Sleeps()[1], 6);
+    EXPECT_EQ(backend.SleepCount(), static_cast<long long>(Record) + 501);
+    EXPECT_EQ(backend.SleepsOf(1), static_cast<long long>(Record / 2) + 250);
+    EXPECT_EQ(backend.SleepsOf(6), static_cast<long long>(Record / 2) + 250);
+    EXPECT_EQ(backend.SleepsOf(20), 1);
+    EXPECT_EQ(backend.SleepsOf(2), 0);
+    const long long ms = 7 * (static_cast<long long>(Record) / 2 + 250) + 20;
+    EXPECT_EQ(backend.SleptMilliseconds(), ms);
+    EXPECT_NEAR(platform::Now(), 100.0 + static_cast<double>(ms) / 1000.0, 1e-6);  // summed in steps
+}
+
+}  // namespace
