@@ -3,7 +3,8 @@
 // changed rows of the visible page presented into the window surface every 30 ms, input
 // from the X events themselves (moves with desktop-relative dx/dy, presses of buttons
 // 1/2/4 with the double-click rule on the server's clock, releases, the wheel, pointer
-// enter and leave, keys as PC set-1 scan codes with their held state), Sleep and Now.
+// enter and leave, keys as PC set-1 scan codes with their held state), Sleep and Now;
+// and, for measuring it, one tick of the platform thread on request (SdlPresent.h).
 // Leaves out: any GPU path, sound, text input, resizing and fullscreen; the window
 // manager's close request is ignored, since the game ends only by itself.
 #include <poll.h>
@@ -28,6 +29,7 @@
 
 #include "platform/Backend.h"
 #include "platform/Platform.h"
+#include "platform/SdlPresent.h"
 
 // After the platform headers: Xlib's macros (None, Bool, ...) must not reach them.
 #include <SDL.h>
@@ -162,8 +164,10 @@ public:
     void Shutdown() override;
     const char* DriverName() const override { return "x11"; }
 
+    PresentTick PresentOnce(bool wholePage);
+
 private:
-    enum class RequestKind { Idle, Open, GetPosition, SetPosition, Stop };
+    enum class RequestKind { Idle, Open, GetPosition, SetPosition, PresentTick, Stop };
     // The one slot through which the main thread hands work to the platform thread.
     struct Request {
         RequestKind kind = RequestKind::Idle;
@@ -172,6 +176,7 @@ private:
         bool done = false;
         bool ok = false;
         std::string error;
+        std::int64_t nanoseconds = 0;  // a PresentTick's cost on the platform thread
     };
 
     // Main thread.
@@ -282,6 +287,11 @@ void SdlBackend::GetWindowPosition(int& x, int& y) {
 }
 
 void SdlBackend::SetWindowPosition(int x, int y) { Call(RequestKind::SetPosition, x, y); }
+
+PresentTick SdlBackend::PresentOnce(bool wholePage) {
+    const Request result = Call(RequestKind::PresentTick, wholePage ? 1 : 0);
+    return result.ok ? PresentTick{result.nanoseconds, result.b} : PresentTick{};
+}
 
 bool SdlBackend::KeyDown(int scanCode) {
     return scanCode > 0 && scanCode < KeyCodeCount && keys_[static_cast<std::size_t>(scanCode)].load();
@@ -455,6 +465,20 @@ bool SdlBackend::ServeRequest() {
                 SDL_SetWindowPosition(window_, work.a, work.b);
                 XSync(display_, False);
                 Pump(true);
+            }
+            break;
+        case RequestKind::PresentTick:
+            if (window_ != nullptr) {
+                // What the loop in Run does when its timer is due, timed here.
+                if (work.a != 0) MarkAllRowsDirty();
+                spans_.clear();
+                const Clock::time_point begun = Clock::now();
+                Present();
+                Pump(false);
+                work.nanoseconds =
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - begun).count();
+                work.b = 0;
+                for (const SDL_Rect& span : spans_) work.b += span.h;
             }
             break;
         default:
@@ -660,6 +684,11 @@ void ShutdownAtExit() {
 }
 
 }  // namespace
+
+PresentTick PresentOnce(bool wholePage) {
+    SdlBackend* backend = TheSdlBackend();
+    return backend != nullptr ? backend->PresentOnce(wholePage) : PresentTick{};
+}
 
 void Initialise(int, char**) {
     SdlBackend*& backend = TheSdlBackend();
