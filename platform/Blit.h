@@ -2,6 +2,7 @@
 // arithmetic, and the form the blits use, which must give the same pixels.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/Core.h"
@@ -35,7 +36,19 @@ void AlphaBlendRowAvx2(std::uint32_t* target, const std::uint32_t* source, int c
 void BlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
 void BlendRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
 bool CpuHasAvx2();
+void FillRowSse2(std::uint32_t* target, int count, std::uint32_t colour);
+void FillRowAvx2(std::uint32_t* target, int count, std::uint32_t colour);
 #endif
+
+// `count` pixels of a row set to `colour`, in the widest form this processor has.
+inline void FillRow(std::uint32_t* target, int count, std::uint32_t colour) {
+#if defined(__x86_64__)
+    if (CpuHasAvx2()) return FillRowAvx2(target, count, colour);
+    return FillRowSse2(target, count, colour);
+#else
+    std::fill_n(target, count, colour);
+#endif
+}
 
 // The blits' work on a surface, the source's top-left at (left, top) in surface pixels.
 void AlphaBlitAt(const Surface& surface, std::int64_t left, std::int64_t top, const ImageBuffer* source);

@@ -171,9 +171,25 @@ __attribute__((target("avx2"))) void BlendRowAvx2(std::uint32_t* target, const s
     BlendRowSse2(target + i, source + i, count - i, weight);
 }
 
-bool CpuHasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+namespace {
+// Decided once at start-up, so that a row kernel's choice costs one load.
+const bool HasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+}  // namespace
+
+bool CpuHasAvx2() { return HasAvx2; }
+
+void FillRowSse2(std::uint32_t* target, int count, std::uint32_t colour) {
+    const __m128i value = _mm_set1_epi32(static_cast<int>(colour));
+    int i = 0;
+    for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), value);
+    for (; i < count; ++i) target[i] = colour;
+}
+
+__attribute__((target("avx2"))) void FillRowAvx2(std::uint32_t* target, int count, std::uint32_t colour) {
+    const __m256i value = _mm256_set1_epi32(static_cast<int>(colour));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), value);
+    FillRowSse2(target + i, count - i, colour);
 }
 
 }  // namespace platform

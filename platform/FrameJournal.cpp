@@ -1,6 +1,8 @@
 // The deferred drawing of the work page: see FrameJournal.h.
 #include "platform/FrameJournal.h"
 
+#include <cstring>
+
 namespace platform {
 
 namespace {
@@ -80,8 +82,9 @@ void FrameJournal::FlushForDirectWrite() {
 }
 
 bool FrameJournal::FinishFrame() {
-    const bool repeat = frameFromClear_ && !tainted_ && done_ == 0 && pageHoldsLast_ && ops_ == lastOps_ &&
-                        text_ == lastText_;
+    const bool repeat = frameFromClear_ && !tainted_ && done_ == 0 && pageHoldsLast_ &&
+                        ops_.size() == lastOps_.size() && text_ == lastText_ &&
+                        std::memcmp(ops_.data(), lastOps_.data(), ops_.size() * sizeof(DrawOp)) == 0;
     if (repeat) {
         ++skipped_;
     } else {

@@ -8,25 +8,26 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Core.h"
 
 namespace platform {
 
-enum class DrawKind : std::uint8_t { Clear, Line, Fill, Text, AlphaBlit, BlendBlit };
+enum class DrawKind : std::uint32_t { Clear, Line, Fill, Text, AlphaBlit, BlendBlit };
 
+// Laid out without padding, so that two frames' records compare with one memcmp.
 struct DrawOp {
-    DrawKind kind = DrawKind::Clear;
     std::int64_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // surface pixels, the view's origin applied
-    std::uint32_t colour = 0;                       // or the blend level
     const ImageBuffer* image = nullptr;             // the blits' source
     std::uint64_t imageVersion = 0;                 // its content at record time
-    std::uint32_t textOffset = 0, textLength = 0;   // into the journal's text store
     ClipRect clip;                                  // the view when recorded
-
-    bool operator==(const DrawOp&) const = default;
+    std::uint32_t colour = 0;                       // or the blend level
+    std::uint32_t textOffset = 0, textLength = 0;   // into the journal's text store
+    DrawKind kind = DrawKind::Clear;
 };
+static_assert(std::has_unique_object_representations_v<DrawOp>, "DrawOp must have no padding");
 
 // Carries out one operation on a surface (its clip taken from the operation); defined
 // with the drawing code.
