@@ -8,6 +8,7 @@
 // Leaves out: any GPU path, sound, text input, resizing and fullscreen; the window
 // manager's close request is ignored, since the game ends only by itself.
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -693,6 +694,9 @@ PresentTick PresentOnce(bool wholePage) {
 void Initialise(int, char**) {
     SdlBackend*& backend = TheSdlBackend();
     if (backend != nullptr) return;
+    // The main thread's pauses are short (1 and 6 ms): let the kernel wake it on time
+    // rather than up to its default 50 microseconds late.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     // Lives for the whole process; the exit handler below stops its thread.
     backend = new SdlBackend;
     InstallBackend(backend);
