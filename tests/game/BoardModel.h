@@ -4,6 +4,8 @@
 // from the code under test.
 #pragma once
 
+#include "tests/support/ReferenceMt.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -43,40 +45,9 @@ inline void Turn(Cells& c, int block, int button) {
     }
 }
 
-// MT19937 written from its definition: state word 0 = seed, word i = word(i-1) * 1664525
-// + 1013904223, then the usual twist and tempering.
-class Generator {
-public:
-    explicit Generator(std::uint32_t seed) {
-        state_[0] = seed;
-        for (int i = 1; i < N; ++i) state_[i] = state_[i - 1] * 1664525u + 1013904223u;
-        index_ = N;
-    }
+// The tests' own MT19937, independent of the platform's.
+using Generator = tests::ReferenceMt;
 
-    std::uint32_t Next() {
-        if (index_ == N) Twist();
-        std::uint32_t y = state_[index_++];
-        y ^= y >> 11;
-        y ^= (y << 7) & 0x9D2C5680u;
-        y ^= (y << 15) & 0xEFC60000u;
-        y ^= y >> 18;
-        return y;
-    }
-
-private:
-    static constexpr int N = 624, M = 397;
-    void Twist() {
-        for (int i = 0; i < N; ++i) {
-            const std::uint32_t y = (state_[i] & 0x80000000u) | (state_[(i + 1) % N] & 0x7FFFFFFFu);
-            std::uint32_t next = state_[(i + M) % N] ^ (y >> 1);
-            if (y & 1u) next ^= 0x9908B0DFu;
-            state_[i] = next;
-        }
-        index_ = 0;
-    }
-    std::uint32_t state_[N];
-    int index_;
-};
 
 struct DealtTurn {
     int block;      // 1..10

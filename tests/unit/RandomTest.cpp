@@ -8,42 +8,11 @@
 
 #include "platform/HeadlessBackend.h"
 #include "platform/Platform.h"
+#include "tests/support/ReferenceMt.h"
 
 namespace {
 
-// MT19937 as defined: 624 words, twisted all at once before the first draw and after every
-// 624 draws, each output tempered. Word 0 is the seed, word i = word(i-1) * 1664525 + 1013904223.
-class ReferenceMt {
-public:
-    explicit ReferenceMt(std::uint32_t seed) {
-        state_[0] = seed;
-        for (int i = 1; i < N; ++i) state_[i] = state_[i - 1] * 1664525u + 1013904223u;
-    }
-
-    std::uint32_t Next() {
-        if (index_ == N) Twist();
-        std::uint32_t y = state_[index_++];
-        y ^= y >> 11;
-        y ^= (y << 7) & 0x9D2C5680u;
-        y ^= (y << 15) & 0xEFC60000u;
-        y ^= y >> 18;
-        return y;
-    }
-
-private:
-    static constexpr int N = 624, M = 397;
-
-    void Twist() {
-        for (int i = 0; i < N; ++i) {
-            const std::uint32_t y = (state_[i] & 0x80000000u) | (state_[(i + 1) % N] & 0x7FFFFFFFu);
-            state_[i] = state_[(i + M) % N] ^ (y >> 1) ^ ((y & 1u) != 0 ? 0x9908B0DFu : 0u);
-        }
-        index_ = 0;
-    }
-
-    std::uint32_t state_[N];
-    int index_ = N;
-};
+using tests::ReferenceMt;
 
 TEST(Random, ThePinnedFirstOutputsOfSeedOne) {
     // Worked out once by running the reference by hand; they pin it, and through it the platform.
