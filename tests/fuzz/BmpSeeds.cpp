@@ -35,7 +35,7 @@ Rows Ramp(int width, int height, int bits) {
     return rows;
 }
 
-std::vector<std::pair<std::string, BmpSpec>> Forms() {
+std::vector<std::pair<std::string, BmpLayout>> Forms() {
     const std::vector<std::uint32_t> rgb = {0xFF0000, 0xFF00, 0xFF};
     const std::vector<std::uint32_t> rgba = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
     return {
@@ -314,7 +314,7 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     bool ok = true;
-    for (const auto& [name, spec] : Forms()) ok = Save(folder, "form-" + name, MakeBmp(spec)) && ok;
+    for (const auto& [name, layout] : Forms()) ok = Save(folder, "form-" + name, MakeBmp(layout)) && ok;
     for (const Damage& d : Damages()) {
         Bytes bytes = d.base();
         d.change(bytes);
@@ -338,7 +338,7 @@ int main(int argc, char** argv) {
         }
     }
     // Sizes far beyond the bytes in the file.
-    BmpSpec huge{.width = 100000, .height = -100000, .bits = 8, .palette = Greys(16)};
+    BmpLayout huge{.width = 100000, .height = -100000, .bits = 8, .palette = Greys(16)};
     huge.data = Bytes(64, 7);
     ok = Save(folder, "cut-huge-top-down", MakeBmp(huge)) && ok;
     huge.height = 100000;

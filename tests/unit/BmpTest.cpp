@@ -20,7 +20,7 @@
 namespace {
 
 using namespace platform;
-using bmptest::BmpSpec;
+using bmptest::BmpLayout;
 using bmptest::MakeBmp;
 using bmptest::Put16;
 using bmptest::Put32;
@@ -112,13 +112,13 @@ void ExpectUnchanged(const ImageBuffer* image, const std::string& what = "") { E
 
 struct FormCase {
     const char* name;
-    BmpSpec spec;     // height positive; plain rows are also tried stored top row first
+    BmpLayout layout;     // height positive; plain rows are also tried stored top row first
     Pixels expected;  // the picture, top row first
 };
 
 // 4 x 3, bottom row up: a run of four 1s and an end of line; the literals 2, 3, 4, a run of
 // one 5 and an end of line; a delta one pixel right, a run of two 6s, the end of the picture.
-BmpSpec Rle8Picture() {
+BmpLayout Rle8Picture() {
     return {.width = 4,
             .height = 3,
             .bits = 8,
@@ -350,15 +350,15 @@ std::vector<FormCase> FormCases() {
 
 TEST_F(BmpTest, EveryAcceptedFormLandsAtTheTopLeft) {
     for (const FormCase& c : FormCases()) {
-        const bool plain = c.spec.compression == 0 || c.spec.compression == 3;
+        const bool plain = c.layout.compression == 0 || c.layout.compression == 3;
         for (bool topDown : {false, true}) {
-            if (topDown && (!plain || c.spec.infoSize == 12)) continue;  // no top-down form exists
-            BmpSpec spec = c.spec;
-            if (topDown) spec.height = -spec.height;
+            if (topDown && (!plain || c.layout.infoSize == 12)) continue;  // no top-down form exists
+            BmpLayout layout = c.layout;
+            if (topDown) layout.height = -layout.height;
             const std::string what = std::string(c.name) + (topDown ? ", top row first" : "");
             // A larger image shows whether anything spilled beside or below the picture.
-            ImageBuffer* image = NewImage(c.spec.width + 2, c.spec.height + 1);
-            EXPECT_EQ(Load(MakeBmp(spec), image), LoadOk) << what;
+            ImageBuffer* image = NewImage(c.layout.width + 2, c.layout.height + 1);
+            EXPECT_EQ(Load(MakeBmp(layout), image), LoadOk) << what;
             ExpectImage(image, c.expected, what);
         }
     }
@@ -369,8 +369,8 @@ std::uint32_t PatternPixel(int x, int y) {
     return 0xFF000000u | static_cast<std::uint32_t>(0x80 + x) << 16 |
            static_cast<std::uint32_t>(0x40 + y) << 8 | static_cast<std::uint32_t>(x * 16 + y);
 }
-BmpSpec PatternPicture(bool topDown) {
-    BmpSpec spec{.width = 5, .height = topDown ? -4 : 4, .bits = 24};
+BmpLayout PatternPicture(bool topDown) {
+    BmpLayout layout{.width = 5, .height = topDown ? -4 : 4, .bits = 24};
     for (int y = 0; y < 4; ++y) {
         std::vector<std::uint8_t> row;
         for (int x = 0; x < 5; ++x) {
@@ -378,9 +378,9 @@ BmpSpec PatternPicture(bool topDown) {
             row.insert(row.end(), {static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 8),
                                    static_cast<std::uint8_t>(p >> 16)});
         }
-        spec.rows.push_back(row);
+        layout.rows.push_back(row);
     }
-    return spec;
+    return layout;
 }
 
 TEST_F(BmpTest, PictureIsCutToTheImageOrFillsItsTopLeft) {
@@ -655,17 +655,17 @@ TEST_F(BmpTest, FileCutInItsRowsKeepsTheRowsBefore) {
 
 TEST_F(BmpTest, HugeSizesOnASmallFileEndAtOnceKeepingTheRowsThere) {
     // 100000 x 100000 at 1 bit, top row first, with two whole rows in the file.
-    BmpSpec spec{.width = 100000, .height = -100000, .bits = 1, .palette = {0x000000, 0xFFFFFF}};
-    spec.rows = {std::vector<std::uint8_t>(12500, 0xA0), std::vector<std::uint8_t>(12500, 0x50)};
+    BmpLayout layout{.width = 100000, .height = -100000, .bits = 1, .palette = {0x000000, 0xFFFFFF}};
+    layout.rows = {std::vector<std::uint8_t>(12500, 0xA0), std::vector<std::uint8_t>(12500, 0x50)};
     ImageBuffer* image = NewImage(4, 4);
-    EXPECT_EQ(Load(MakeBmp(spec), image), LoadFormatError);
+    EXPECT_EQ(Load(MakeBmp(layout), image), LoadFormatError);
     const std::uint32_t W = 0xFFFFFFFF, K = 0xFF000000;
     ExpectImage(image, {{W, K, W, K}, {K, W, K, W}});
 
     // The same bottom-up: the rows in the file lie far below the image.
-    spec.height = 100000;
+    layout.height = 100000;
     ImageBuffer* bottomUp = NewImage(4, 4);
-    EXPECT_EQ(Load(MakeBmp(spec), bottomUp), LoadFormatError);
+    EXPECT_EQ(Load(MakeBmp(layout), bottomUp), LoadFormatError);
     ExpectUnchanged(bottomUp);
 
     // A height of -2^31 cannot be negated in 32 bits.

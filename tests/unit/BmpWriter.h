@@ -12,7 +12,7 @@
 
 namespace bmptest {
 
-struct BmpSpec {
+struct BmpLayout {
     std::uint32_t infoSize = 40;  // 12 writes the 16-bit core header
     std::int32_t width = 1;
     std::int32_t height = 1;  // negative: rows are stored top row first
@@ -38,54 +38,54 @@ inline void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t 
     Put16(out, at + 2, v >> 16);
 }
 
-inline std::vector<std::uint8_t> MakeBmp(const BmpSpec& spec) {
-    const bool core = spec.infoSize == 12;
-    const bool masksInside = spec.infoSize >= 52;
-    std::vector<std::uint8_t> out(14 + spec.infoSize, 0);
+inline std::vector<std::uint8_t> MakeBmp(const BmpLayout& layout) {
+    const bool core = layout.infoSize == 12;
+    const bool masksInside = layout.infoSize >= 52;
+    std::vector<std::uint8_t> out(14 + layout.infoSize, 0);
     out[0] = 'B';
     out[1] = 'M';
-    Put32(out, 14, spec.infoSize);
+    Put32(out, 14, layout.infoSize);
     if (core) {
-        Put16(out, 18, static_cast<std::uint32_t>(spec.width));
-        Put16(out, 20, static_cast<std::uint32_t>(spec.height));
-        Put16(out, 22, spec.planes);
-        Put16(out, 24, spec.bits);
+        Put16(out, 18, static_cast<std::uint32_t>(layout.width));
+        Put16(out, 20, static_cast<std::uint32_t>(layout.height));
+        Put16(out, 22, layout.planes);
+        Put16(out, 24, layout.bits);
     } else {
         const auto field = [&](std::size_t at, std::uint32_t v, std::size_t size) {
-            if (at + size > spec.infoSize) return;  // a short header leaves the field out
+            if (at + size > layout.infoSize) return;  // a short header leaves the field out
             size == 2 ? Put16(out, 14 + at, v) : Put32(out, 14 + at, v);
         };
-        field(4, static_cast<std::uint32_t>(spec.width), 4);
-        field(8, static_cast<std::uint32_t>(spec.height), 4);
-        field(12, spec.planes, 2);
-        field(14, spec.bits, 2);
-        field(16, spec.compression, 4);
-        field(32, spec.coloursUsed, 4);
+        field(4, static_cast<std::uint32_t>(layout.width), 4);
+        field(8, static_cast<std::uint32_t>(layout.height), 4);
+        field(12, layout.planes, 2);
+        field(14, layout.bits, 2);
+        field(16, layout.compression, 4);
+        field(32, layout.coloursUsed, 4);
         if (masksInside) {
-            for (std::size_t i = 0; i < spec.masks.size(); ++i) field(40 + 4 * i, spec.masks[i], 4);
+            for (std::size_t i = 0; i < layout.masks.size(); ++i) field(40 + 4 * i, layout.masks[i], 4);
         }
     }
     if (!masksInside) {
-        for (std::uint32_t mask : spec.masks) {
+        for (std::uint32_t mask : layout.masks) {
             out.resize(out.size() + 4);
             Put32(out, out.size() - 4, mask);
         }
     }
-    for (std::uint32_t colour : spec.palette) {
+    for (std::uint32_t colour : layout.palette) {
         out.push_back(static_cast<std::uint8_t>(colour));
         out.push_back(static_cast<std::uint8_t>(colour >> 8));
         out.push_back(static_cast<std::uint8_t>(colour >> 16));
         if (!core) out.push_back(0);
     }
-    const std::uint32_t offset = spec.pixelOffset.value_or(static_cast<std::uint32_t>(out.size()));
+    const std::uint32_t offset = layout.pixelOffset.value_or(static_cast<std::uint32_t>(out.size()));
     if (out.size() < offset) out.resize(offset, 0);
-    const bool topDown = spec.height < 0;
-    for (std::size_t i = 0; i < spec.rows.size(); ++i) {
-        const auto& row = spec.rows[topDown ? i : spec.rows.size() - 1 - i];
+    const bool topDown = layout.height < 0;
+    for (std::size_t i = 0; i < layout.rows.size(); ++i) {
+        const auto& row = layout.rows[topDown ? i : layout.rows.size() - 1 - i];
         out.insert(out.end(), row.begin(), row.end());
         out.resize(out.size() + (4 - row.size() % 4) % 4, 0);
     }
-    if (spec.rows.empty()) out.insert(out.end(), spec.data.begin(), spec.data.end());
+    if (layout.rows.empty()) out.insert(out.end(), layout.data.begin(), layout.data.end());
     Put32(out, 2, static_cast<std::uint32_t>(out.size()));
     Put32(out, 10, offset);
     return out;
