@@ -41,6 +41,10 @@ void Blit(ImageBuffer* target, int x, int y, const ImageBuffer* source, DrawKind
     op.kind = kind;
     op.x1 = std::int64_t{x} + s.originX;
     op.y1 = std::int64_t{y} + s.originY;
+    // The far corner too, so that the rectangle a recorded blit covers is known without the
+    // image (which may be gone by the time frames are compared).
+    op.x2 = op.x1 + source->width - 1;
+    op.y2 = op.y1 + source->height - 1;
     op.colour = static_cast<std::uint32_t>(level);
     op.image = source;
     op.imageVersion = ImageVersion(source);

@@ -2,7 +2,8 @@
 // done at once; they are carried out when something needs the page (a page copy, a
 // capture, the screen pointer, a write into an image they may read). A frame that starts
 // with a clear of the whole page and records exactly the calls of the previous frame,
-// with the same image contents, would draw the very same page: its drawing is skipped.
+// with the same image contents, would draw the very same page: its drawing is skipped;
+// one that differs from it in a few calls is drawn only where those calls reach.
 // The main loop redraws an unchanged board about a thousand times a second, so this is
 // what keeps an idle game almost free, while every page shown is exactly what the calls draw.
 #pragma once
@@ -45,9 +46,9 @@ public:
     void Flush();
     // Before the work page is written by anything but recorded calls.
     void FlushForDirectWrite();
-    // At a page copy: finishes the frame. True when the work page has not changed since
-    // the previous page copy, so the copy has nothing new to bring.
-    bool FinishFrame();
+    // At a page copy: finishes the frame. Returns the rectangle of the work page that may
+    // have changed since the previous page copy (empty: the copy has nothing new to bring).
+    ClipRect FinishFrame();
     // The screen was opened again or the work page switched: nothing carries over.
     void Reset();
 
@@ -56,11 +57,15 @@ public:
     // Off: every call is carried out at once and no frame is skipped; the plain path that
     // tests hold the deferred one against.
     void SetEnabled(bool enabled);
-    // Frames whose drawing was skipped because they repeated the previous one.
+    // Frames whose drawing was skipped because they repeated the previous one, and frames
+    // redrawn only where they differ from it.
     std::uint64_t SkippedFrames() const { return skipped_; }
+    std::uint64_t FramesRedrawnInPart() const { return redrawnInPart_; }
 
 private:
     void Forget();
+    ClipRect Damage() const;
+    void Redraw(const ClipRect& damage);
 
     std::vector<DrawOp> ops_, lastOps_;
     std::vector<char> text_, lastText_;
@@ -68,9 +73,10 @@ private:
     bool frameFromClear_ = false;   // this frame began with a clear of the whole page
     bool tainted_ = false;          // the page was written directly during this frame
     bool pageHoldsLast_ = false;    // the work page is exactly lastOps_'s drawing
-    bool changedSinceCopy_ = true;  // the work page changed since the last page copy
+    ClipRect changed_;              // of the work page since the last page copy (empty: none)
     bool enabled_ = true;
     std::uint64_t skipped_ = 0;
+    std::uint64_t redrawnInPart_ = 0;
 };
 
 FrameJournal& TheJournal();

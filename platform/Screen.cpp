@@ -122,9 +122,12 @@ void PageCopy() {
     Screen& s = TheScreen();
     Backend* backend = CurrentBackend();
     if (s.width == 0 || backend == nullptr) return;
-    const bool workUnchanged = TheJournal().FinishFrame();
+    const ClipRect changed = TheJournal().FinishFrame();
     const bool sameCopy = s.copiedValid && s.copiedView == s.view;
-    if (workUnchanged && sameCopy && s.workPage != 0) {
+    // While the visible page holds the last copy of this view, only rows where the work page
+    // changed since can differ.
+    const ClipRect rows = sameCopy ? Intersect(changed, s.view) : s.view;
+    if (Empty(rows) && s.workPage != 0) {
         // The visible page already holds this very rectangle of the work page.
     } else if (s.workPage == 0 && !Empty(s.view)) {
         // Drawing went straight onto the visible page; the backend must present it all.
@@ -138,17 +141,17 @@ void PageCopy() {
         int changedFrom = -1;
         // Only rows that differ are written and reported, so an unchanged frame costs the
         // backend nothing to present.
-        for (int y = s.view.y1; y <= s.view.y2 + 1; ++y) {
-            bool changed = false;
-            if (y <= s.view.y2) {
+        for (int y = rows.y1; y <= rows.y2 + 1; ++y) {
+            bool rowChanged = false;
+            if (y <= rows.y2) {
                 const std::size_t at = static_cast<std::size_t>(y) * s.width + s.view.x1;
                 if (std::memcmp(to + at, from + at, bytes) != 0) {
                     std::memcpy(to + at, from + at, bytes);
-                    changed = true;
+                    rowChanged = true;
                 }
             }
-            if (changed && changedFrom < 0) changedFrom = y;
-            if (!changed && changedFrom >= 0) {
+            if (rowChanged && changedFrom < 0) changedFrom = y;
+            if (!rowChanged && changedFrom >= 0) {
                 backend->VisibleRowsChanged(changedFrom, y - 1);
                 changedFrom = -1;
             }

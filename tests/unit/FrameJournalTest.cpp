@@ -18,7 +18,12 @@ constexpr int Height = 48;
 
 // One scripted session: frames of random calls, some repeating the previous frame exactly,
 // some touching images between or during frames, some writing the page directly.
-std::vector<std::vector<std::uint32_t>> RunSession(bool deferred, std::uint32_t seed, std::uint64_t* skipped) {
+struct SessionCounts {
+    std::uint64_t skipped = 0;
+    std::uint64_t redrawnInPart = 0;
+};
+
+std::vector<std::vector<std::uint32_t>> RunSession(bool deferred, std::uint32_t seed, SessionCounts* counts) {
     HeadlessBackend backend;
     TheJournal().SetEnabled(deferred);
     OpenScreen(Width, Height);
@@ -32,10 +37,13 @@ std::vector<std::vector<std::uint32_t>> RunSession(bool deferred, std::uint32_t 
     std::vector<std::vector<std::uint32_t>> shown;
     std::mt19937 script(seed * 7 + 1);
     std::uint32_t frameSeed = 0;
+    int jitter = 0;  // moves the frame's first call alone: a frame that differs in one place
+    const SessionCounts before{TheJournal().SkippedFrames(), TheJournal().FramesRedrawnInPart()};
     char text[4] = {'A', '7', 'x', 0};
     for (int frame = 0; frame < 300; ++frame) {
         const unsigned what = script() % 10;
-        if (what >= 4) frameSeed = script();  // otherwise the frame repeats the previous one
+        if (what >= 6) frameSeed = script();  // otherwise the frame repeats the previous one
+        if (what == 4 || what == 5) jitter = static_cast<int>(script() % 9) - 4;
         if (what == 1) FillBox(tile, 1, 1, 3, 3, script());          // an image changes between frames
         if (what == 2) text[1] = static_cast<char>('0' + script() % 10);  // the caller's text changes
         std::mt19937 ops(frameSeed);
@@ -45,7 +53,8 @@ std::vector<std::vector<std::uint32_t>> RunSession(bool deferred, std::uint32_t 
         SetView(0, 0, Width - 1, Height - 1);
         const int count = static_cast<int>(ops() % 12);
         for (int i = 0; i < count; ++i) {
-            const int x = static_cast<int>(ops() % 80) - 8, y = static_cast<int>(ops() % 60) - 6;
+            const int x = static_cast<int>(ops() % 80) - 8 + (i == 0 ? jitter : 0);
+            const int y = static_cast<int>(ops() % 60) - 6;
             switch (ops() % 7) {
                 case 0: FillBox(nullptr, x, y, x + 10, y + 4, ops()); break;
                 case 1: DrawLine(nullptr, x, y, 30, 20, ops()); break;
@@ -71,22 +80,23 @@ std::vector<std::vector<std::uint32_t>> RunSession(bool deferred, std::uint32_t 
     }
     DestroyImage(tile);
     DestroyImage(other);
-    *skipped = TheJournal().SkippedFrames();
+    counts->skipped = TheJournal().SkippedFrames() - before.skipped;
+    counts->redrawnInPart = TheJournal().FramesRedrawnInPart() - before.redrawnInPart;
     TheJournal().SetEnabled(true);
     return shown;
 }
 
 TEST(FrameJournal, DeferredFramesShowExactlyWhatImmediateDrawingShows) {
     for (std::uint32_t seed : {1u, 2u, 3u, 99u}) {
-        std::uint64_t skippedDeferred = 0, skippedImmediate = 0;
-        const auto immediate = RunSession(false, seed, &skippedImmediate);
-        const std::uint64_t before = TheJournal().SkippedFrames();
-        const auto deferred = RunSession(true, seed, &skippedDeferred);
+        SessionCounts plain, journal;
+        const auto immediate = RunSession(false, seed, &plain);
+        const auto deferred = RunSession(true, seed, &journal);
         ASSERT_EQ(immediate.size(), deferred.size());
         for (std::size_t frame = 0; frame < immediate.size(); ++frame)
             ASSERT_EQ(immediate[frame], deferred[frame]) << "seed " << seed << " frame " << frame;
-        EXPECT_EQ(skippedImmediate, before) << "the plain path skips nothing";
-        EXPECT_GT(skippedDeferred - before, 5u) << "repeated frames are skipped";
+        EXPECT_EQ(plain.skipped + plain.redrawnInPart, 0u) << "the plain path draws every frame whole";
+        EXPECT_GT(journal.skipped, 5u) << "repeated frames are skipped";
+        EXPECT_GT(journal.redrawnInPart, 5u) << "frames differing in a few calls are redrawn in part";
     }
 }
 
