@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gfx/RotoZoom.h"
+#include "tests/support/GuardedImage.h"
 #include "gfx/RotoZoomKernels.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/Platform.h"
@@ -27,7 +28,6 @@ constexpr std::uint32_t Sentinel = 0x5A5A5A5Au;
 constexpr std::uint32_t SlackPoison = 0xDEADBEEFu;  // in the source's row slack: never a sample
 constexpr int ScreenWidth = 37;
 constexpr int ScreenHeight = 23;
-constexpr int GuardWords = 16;
 
 // Every source pixel names itself, so a written pixel shows where it came from.
 std::uint32_t Pattern(int x, int y) {
@@ -51,40 +51,11 @@ struct Reader {
     }
 };
 
-// A destination header and rows in memory of our own, with guard words around them and
-// slack past each row, all holding the sentinel.
-class GuardedImage {
+// A destination in memory of its own; a pitch of width + 3 words leaves slack past each row
+// that is not a multiple of 16 bytes, so a stride mistake cannot hide in the padding.
+class GuardedImage : public tests::GuardedImage {
 public:
-    GuardedImage(int width, int height)
-        : width_(width),
-          height_(height),
-          pitchWords_(width + 3),
-          words_(GuardWords + 8 + static_cast<std::size_t>(height) * pitchWords_ + GuardWords, Sentinel) {
-        image_ = new (&words_[GuardWords]) ImageBuffer{};
-        image_->headerType = platform::ImageHeaderType;
-        image_->bytesPerPixel = 4;
-        image_->width = width;
-        image_->height = height;
-        image_->pitch = pitchWords_ * 4;
-    }
-    ImageBuffer* Image() { return image_; }
-    std::uint32_t At(int x, int y) const { return words_[GuardWords + 8 + y * pitchWords_ + x]; }
-    bool GuardsIntact() const {
-        for (int i = 0; i < GuardWords; ++i) {
-            if (words_[i] != Sentinel || words_[words_.size() - 1 - i] != Sentinel) return false;
-        }
-        for (int y = 0; y < height_; ++y) {
-            for (int x = width_; x < pitchWords_; ++x) {
-                if (At(x, y) != Sentinel) return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    int width_, height_, pitchWords_;
-    std::vector<std::uint32_t> words_;
-    ImageBuffer* image_ = nullptr;
+    GuardedImage(int width, int height) : tests::GuardedImage(width, height, width + 3, Sentinel) {}
 };
 
 // The source of the last input, kept while the size repeats.

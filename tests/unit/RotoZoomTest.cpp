@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gfx/RotoZoom.h"
+#include "tests/support/GuardedImage.h"
 #include "gfx/RotoZoomKernels.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/Platform.h"
@@ -47,57 +48,11 @@ ImagePtr MakeSource(int width, int height) {
     return image;
 }
 
-// A destination in memory of its own: guard words before the header and after the last
-// row, and four words of slack past each row's pitch, all holding the sentinel.
-class GuardedImage {
+// A destination in memory of its own, with four words of slack past each row's pitch.
+class GuardedImage : public tests::GuardedImage {
 public:
-    static constexpr int GuardWords = 16;
-    static constexpr int SlackWords = 4;
-
     GuardedImage(int width, int height)
-        : width_(width),
-          height_(height),
-          pitchWords_(static_cast<int>(platform::PitchForWidth(width) / 4) + SlackWords),
-          words_(GuardWords + 8 + static_cast<std::size_t>(height) * pitchWords_ + GuardWords, Sentinel) {
-        header_ = new (&words_[GuardWords]) ImageBuffer{};
-        header_->headerType = platform::ImageHeaderType;
-        header_->bytesPerPixel = 4;
-        header_->width = width;
-        header_->height = height;
-        header_->pitch = pitchWords_ * 4;
-    }
-    GuardedImage(const GuardedImage&) = delete;
-    GuardedImage& operator=(const GuardedImage&) = delete;
-
-    ImageBuffer* Image() { return header_; }
-    std::uint32_t At(int x, int y) const { return words_[FirstPixel() + y * pitchWords_ + x]; }
-    std::vector<std::uint32_t> Pixels() const {
-        std::vector<std::uint32_t> pixels;
-        for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) pixels.push_back(At(x, y));
-        }
-        return pixels;
-    }
-    // Everything but the pixels themselves still holds the sentinel.
-    bool GuardsIntact() const {
-        for (std::size_t i = 0; i < GuardWords; ++i) {
-            if (words_[i] != Sentinel || words_[words_.size() - 1 - i] != Sentinel) return false;
-        }
-        for (int y = 0; y < height_; ++y) {
-            for (int x = width_; x < pitchWords_; ++x) {
-                if (At(x, y) != Sentinel) return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    std::size_t FirstPixel() const { return GuardWords + 8; }
-    int width_;
-    int height_;
-    int pitchWords_;
-    std::vector<std::uint32_t> words_;
-    ImageBuffer* header_ = nullptr;
+        : tests::GuardedImage(width, height, static_cast<int>(platform::PitchForWidth(width) / 4) + 4, Sentinel) {}
 };
 
 // ---- The rule written out directly, sharing nothing with the blitter ----------------
