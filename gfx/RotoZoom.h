@@ -25,9 +25,5 @@
 // - `destination` nullptr while no screen is open.
 // Any other angle and scale draws, however large (a huge scale fills the clipped box
 // with the source's centre pixel), and any centre is accepted.
-//
-// The pixels are written directly, around the platform: when drawing already asked of the
-// platform may still read `destination`, call platform::PrepareDirectWrite(destination)
-// first. (For the work page, the screen pointer query does that itself.)
 void RotoZoomPut(platform::ImageBuffer* destination, const platform::ImageBuffer* source, int centreX,
                  int centreY, float angle, float scale);

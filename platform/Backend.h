@@ -23,6 +23,9 @@ public:
     virtual void SetWindowPosition(int x, int y) = 0;
     virtual bool KeyDown(int scanCode) = 0;
     virtual void Sleep(int milliseconds) = 0;
+    // After a pause that the idle wait may stretch: returns once something was pushed onto
+    // the event queue after its push count `seen`. The default blocks until then.
+    virtual void WaitForInput(std::uint64_t seen);
     virtual double Now() = 0;
     // Close the window; the core then ends the process.
     virtual void Shutdown() = 0;

@@ -5,7 +5,6 @@
 
 #include "platform/Blit.h"
 #include "platform/Core.h"
-#include "platform/FrameJournal.h"
 #include "platform/Platform.h"
 
 namespace platform {
@@ -34,23 +33,17 @@ bool ClipBlit(const Surface& s, std::int64_t left, std::int64_t top, const Image
     return true;
 }
 
-void Blit(ImageBuffer* target, int x, int y, const ImageBuffer* source, DrawKind kind, int level) {
-    Surface s;
-    if (source == nullptr || source->width < 1 || source->height < 1 || !ResolveTarget(target, s)) return;
-    DrawOp op;
-    op.kind = kind;
-    op.x1 = std::int64_t{x} + s.originX;
-    op.y1 = std::int64_t{y} + s.originY;
-    // The far corner too, so that the rectangle a recorded blit covers is known without the
-    // image (which may be gone by the time frames are compared).
-    op.x2 = op.x1 + source->width - 1;
-    op.y2 = op.y1 + source->height - 1;
-    op.colour = static_cast<std::uint32_t>(level);
-    op.image = source;
-    op.imageVersion = ImageVersion(source);
-    BlitSpan span;
-    if (!ClipBlit(s, op.x1, op.y1, source, span)) return;
-    DrawOrRecord(target, s, op);
+void Blit(ImageBuffer* target, int x, int y, const ImageBuffer* source, bool blend, int level) {
+    if (source == nullptr || source->width < 1 || source->height < 1) return;
+    const TargetAccess access(target);
+    if (!access.ok) return;
+    const Surface& s = access.surface;
+    const std::int64_t left = std::int64_t{x} + s.originX, top = std::int64_t{y} + s.originY;
+    if (blend) {
+        BlendBlitAt(s, left, top, source, level);
+    } else {
+        AlphaBlitAt(s, left, top, source);
+    }
 }
 
 }  // namespace
@@ -91,12 +84,12 @@ void BlendBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const Im
 }
 
 void AlphaBlit(ImageBuffer* target, int x, int y, const ImageBuffer* source) {
-    Blit(target, x, y, source, DrawKind::AlphaBlit, 0);
+    Blit(target, x, y, source, false, 0);
 }
 
 void BlendBlit(ImageBuffer* target, int x, int y, const ImageBuffer* source, int level) {
     if (level <= 0) return;
-    Blit(target, x, y, source, DrawKind::BlendBlit, level);
+    Blit(target, x, y, source, true, level);
 }
 
 // The widest form this processor has; every form gives the reference's pixels.

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/BmpDecoder.h"
-#include "platform/FrameJournal.h"
+#include "platform/IdleWait.h"
 #include "platform/Platform.h"
 
 namespace platform {
@@ -81,8 +81,7 @@ int LoadBmp(const char* fileName, ImageBuffer* image) {
         status = LoadFileNotFound;  // a directory, FIFO or device is not a picture file
     } else {
         FileSource source(fd, static_cast<std::uint64_t>(info.st_size));
-        // Drawing already asked for must see the image as it was before the picture lands.
-        BeforeImageWrite(image);
+        NoteImageWrite();
         status = DecodeBmp(source, image);
     }
     close(fd);

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "platform/Core.h"
-#include "platform/FrameJournal.h"
+#include "platform/IdleWait.h"
 #include "platform/Platform.h"
 
 namespace platform {
@@ -24,9 +24,7 @@ void Capture(ImageBuffer* image, int x, int y, int dx, int dy) {
     // The image is not grown: a rectangle that would not fit its memory writes nothing.
     if (static_cast<unsigned long long>(pitch * height) > ImageCapacity(image)) return;
 
-    // The page must hold everything drawn so far, and anything recorded that reads the
-    // image must have read it before it changes.
-    BeforeImageWrite(image);
+    NoteImageWrite();
     image->headerType = ImageHeaderType;
     image->bytesPerPixel = 4;
     image->width = static_cast<std::int32_t>(width);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "platform/Backend.h"
@@ -25,9 +26,6 @@ struct Screen {
     bool viewSet = false;
     ClipRect view;  // always within the screen; the whole screen while no view is set
     std::uint32_t background = 0;
-    // The view of the last page copy, while the visible page still holds what it copied.
-    bool copiedValid = false;
-    ClipRect copiedView;
 };
 
 // The one screen. Only the main thread touches it, except the visible page, which the
@@ -50,6 +48,17 @@ struct Surface {
 // The image, or the work page (with the view's clip and origin) for nullptr. False when
 // there is nothing to draw into.
 bool ResolveTarget(ImageBuffer* target, Surface& surface);
+
+// Every drawing call reaches its target through this: it resolves the target and, while
+// the work page is the visible page (page 0), holds the page lock for the call, so that the
+// presenting thread never reads a row half drawn. A write into an image is noted for the
+// idle wait. `ok` is false when there is nothing to draw into.
+struct TargetAccess {
+    explicit TargetAccess(ImageBuffer* target);
+    std::unique_lock<std::mutex> lock;
+    Surface surface;
+    bool ok = false;
+};
 
 // Bytes of pixel memory an image was created with (a capture may not grow past it).
 std::size_t ImageCapacity(const ImageBuffer* image);

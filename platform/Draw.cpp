@@ -10,7 +10,6 @@
 
 #include "platform/Core.h"
 #include "platform/Font8x8.h"
-#include "platform/FrameJournal.h"
 #include "platform/Blit.h"
 #include "platform/Platform.h"
 
@@ -160,88 +159,47 @@ void TextAt(const Surface& s, Coord left, Coord top, const char* text, std::uint
 
 Coord FloorDiv(Coord n, Coord d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
 
-DrawOp Shape(DrawKind kind, const Surface& s, const Points& p, std::uint32_t colour) {
-    DrawOp op;
-    op.kind = kind;
-    op.x1 = p.x1;
-    op.y1 = p.y1;
-    op.x2 = p.x2;
-    op.y2 = p.y2;
-    op.colour = colour;
-    op.clip = s.clip;
-    return op;
-}
-
 }  // namespace
 
-void ExecuteDrawOp(const DrawOp& op, Surface surface, const char* text) {
-    surface.clip = op.clip;
-    switch (op.kind) {
-        case DrawKind::Clear:
-        case DrawKind::Fill:
-            FillRect(surface, op.x1, op.y1, op.x2, op.y2, op.colour);
-            break;
-        case DrawKind::Line:
-            Line(surface, {op.x1, op.y1, op.x2, op.y2}, op.colour);
-            break;
-        case DrawKind::Text:
-            TextAt(surface, op.x1, op.y1, text, op.textLength, op.colour);
-            break;
-        case DrawKind::AlphaBlit:
-            AlphaBlitAt(surface, op.x1, op.y1, op.image);
-            break;
-        case DrawKind::BlendBlit:
-            BlendBlitAt(surface, op.x1, op.y1, op.image, static_cast<int>(op.colour));
-            break;
-    }
-}
-
-void DrawOrRecord(ImageBuffer* target, const Surface& surface, DrawOp op, const char* text,
-                  std::uint32_t textLength) {
-    op.clip = surface.clip;
-    op.textLength = textLength;
-    if (target == nullptr) {
-        TheJournal().Record(op, text, textLength);
-        return;
-    }
-    BeforeImageWrite(target);
-    ExecuteDrawOp(op, surface, text);
-}
-
 void DrawLine(ImageBuffer* target, int x1, int y1, int x2, int y2, std::uint32_t colour, Corner second) {
-    Surface s;
-    if (!ResolveTarget(target, s)) return;
-    DrawOrRecord(target, s, Shape(DrawKind::Line, s, Place(s, x1, y1, x2, y2, second), colour));
+    const TargetAccess access(target);
+    const Surface& s = access.surface;
+    if (!access.ok) return;
+    Line(s, Place(s, x1, y1, x2, y2, second), colour);
 }
 
 void DrawBox(ImageBuffer* target, int x1, int y1, int x2, int y2, std::uint32_t colour, Corner second) {
-    Surface s;
-    if (!ResolveTarget(target, s)) return;
+    const TargetAccess access(target);
+    const Surface& s = access.surface;
+    if (!access.ok) return;
     const Points p = Place(s, x1, y1, x2, y2, second);
-    DrawOrRecord(target, s, Shape(DrawKind::Fill, s, {p.x1, p.y1, p.x2, p.y1}, colour));
-    DrawOrRecord(target, s, Shape(DrawKind::Fill, s, {p.x1, p.y2, p.x2, p.y2}, colour));
-    DrawOrRecord(target, s, Shape(DrawKind::Fill, s, {p.x1, p.y1, p.x1, p.y2}, colour));
-    DrawOrRecord(target, s, Shape(DrawKind::Fill, s, {p.x2, p.y1, p.x2, p.y2}, colour));
+    FillRect(s, p.x1, p.y1, p.x2, p.y1, colour);
+    FillRect(s, p.x1, p.y2, p.x2, p.y2, colour);
+    FillRect(s, p.x1, p.y1, p.x1, p.y2, colour);
+    FillRect(s, p.x2, p.y1, p.x2, p.y2, colour);
 }
 
 void FillBox(ImageBuffer* target, int x1, int y1, int x2, int y2, std::uint32_t colour, Corner second) {
-    Surface s;
-    if (!ResolveTarget(target, s)) return;
-    DrawOrRecord(target, s, Shape(DrawKind::Fill, s, Place(s, x1, y1, x2, y2, second), colour));
+    const TargetAccess access(target);
+    const Surface& s = access.surface;
+    if (!access.ok) return;
+    const Points p = Place(s, x1, y1, x2, y2, second);
+    FillRect(s, p.x1, p.y1, p.x2, p.y2, colour);
 }
 
 void DrawText(ImageBuffer* target, int x, int y, const char* text, std::uint32_t colour) {
-    Surface s;
-    if (text == nullptr || !ResolveTarget(target, s)) return;
+    if (text == nullptr) return;
+    const TargetAccess access(target);
+    const Surface& s = access.surface;
+    if (!access.ok) return;
     const Coord left = Coord{x} + s.originX, top = Coord{y} + s.originY;
     const auto length = static_cast<Coord>(std::strlen(text));
-    // Only the characters that can reach the clip are kept: character i covers columns
+    // Only the characters that can reach the clip are drawn: character i covers columns
     // left + 8 i to left + 8 i + 7.
-    const Coord first = std::max<Coord>(0, FloorDiv(s.clip.x1 - left - (GlyphSize - 1) + GlyphSize - 1, GlyphSize));
+    const Coord first = std::max<Coord>(0, FloorDiv(s.clip.x1 - left, GlyphSize));
     const Coord last = std::min<Coord>(length - 1, FloorDiv(s.clip.x2 - left, GlyphSize));
     if (first > last || top > s.clip.y2 || top + GlyphSize - 1 < s.clip.y1) return;
-    const DrawOp op = Shape(DrawKind::Text, s, {left + first * GlyphSize, top, 0, 0}, colour);
-    DrawOrRecord(target, s, op, text + first, static_cast<std::uint32_t>(last - first + 1));
+    TextAt(s, left + first * GlyphSize, top, text + first, static_cast<std::uint32_t>(last - first + 1), colour);
 }
 
 }  // namespace platform

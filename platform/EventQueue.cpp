@@ -1,20 +1,32 @@
 // The bounded event queue and the press classification.
 #include "platform/EventQueue.h"
 
+#include "platform/IdleWait.h"
+
 namespace platform {
 
 void EventQueue::Push(const InputEvent& event) {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (count_ == ring_.size()) {
-        head_ = (head_ + 1) % ring_.size();
-        --count_;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (count_ == ring_.size()) {
+            head_ = (head_ + 1) % ring_.size();
+            --count_;
+        }
+        ring_[(head_ + count_) % ring_.size()] = event;
+        ++count_;
+        ++pushes_;
     }
-    ring_[(head_ + count_) % ring_.size()] = event;
-    ++count_;
+    pushed_.notify_all();
 }
 
-bool EventQueue::Pop(InputEvent& event) {
+void EventQueue::WaitForPushAfter(std::uint64_t seen) {
+    std::unique_lock<std::mutex> hold(lock_);
+    pushed_.wait(hold, [&] { return pushes_ != seen; });
+}
+
+bool EventQueue::Pop(InputEvent& event, std::uint64_t& generation) {
     std::lock_guard<std::mutex> hold(lock_);
+    generation = pushes_;
     if (count_ == 0) return false;
     event = ring_[head_];
     head_ = (head_ + 1) % ring_.size();
@@ -40,7 +52,10 @@ EventQueue& TheEventQueue() {
 
 bool PollEvent(InputEvent& event) {
     InputEvent taken;
-    if (!TheEventQueue().Pop(taken)) return false;
+    std::uint64_t generation = 0;
+    const bool took = TheEventQueue().Pop(taken, generation);
+    NotePoll(took, generation);
+    if (!took) return false;
     // Only the fields an event's type gives are written; the others keep what the record
     // held, so a press leaves the last move's position and movement in place.
     event.type = taken.type;

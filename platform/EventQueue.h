@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 
 #include "platform/Platform.h"
@@ -13,12 +15,18 @@ namespace platform {
 class EventQueue {
 public:
     void Push(const InputEvent& event);
-    bool Pop(InputEvent& event);
+    // Takes the oldest event; false when empty. `generation` is the count of pushes so far,
+    // read together with the outcome.
+    bool Pop(InputEvent& event, std::uint64_t& generation);
     std::size_t Size() const;
     void ClearAll();
+    // Blocks until something was pushed after the push count `seen`.
+    void WaitForPushAfter(std::uint64_t seen);
 
 private:
     mutable std::mutex lock_;
+    std::condition_variable pushed_;
+    std::uint64_t pushes_ = 0;
     std::array<InputEvent, EventQueueCapacity> ring_{};
     std::size_t head_ = 0;  // index of the oldest event
     std::size_t count_ = 0;

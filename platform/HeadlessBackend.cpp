@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+#include "platform/IdleWait.h"
+
 namespace platform {
 
 namespace {
@@ -11,10 +13,20 @@ constexpr int DesktopWidth = 1024;
 constexpr int DesktopHeight = 768;
 }  // namespace
 
-HeadlessBackend::HeadlessBackend() { InstallBackend(this); }
+HeadlessBackend::HeadlessBackend() {
+    InstallBackend(this);
+    // Tests count passes and sleeps; only those that ask for it get the stretched pause.
+    SetIdleWaitEnabled(false);
+}
 HeadlessBackend::~HeadlessBackend() { InstallBackend(nullptr); }
 
 void HeadlessBackend::At(int copy, std::function<void()> action) { actions_.emplace(copy, std::move(action)); }
+void HeadlessBackend::AtSleptMs(long long milliseconds, std::function<void()> action) {
+    timedActions_.emplace(milliseconds, std::move(action));
+}
+
+void HeadlessBackend::SetIdleWait(bool on) { SetIdleWaitEnabled(on); }
+
 void HeadlessBackend::OnEveryCopy(std::function<void(int)> observer) { observer_ = std::move(observer); }
 
 void HeadlessBackend::SetKey(int scanCode, bool down) {
@@ -79,6 +91,27 @@ void HeadlessBackend::Sleep(int milliseconds) {
     ++sleepCount_;
     sleptMs_ += milliseconds;
     clock_ += milliseconds / 1000.0;
+    RunTimedActions();
+}
+
+void HeadlessBackend::RunTimedActions() {
+    // An action may add others; each is taken out before it runs.
+    while (!timedActions_.empty() && timedActions_.begin()->first <= sleptMs_) {
+        auto action = std::move(timedActions_.begin()->second);
+        timedActions_.erase(timedActions_.begin());
+        action();
+    }
+}
+
+void HeadlessBackend::WaitForInput(std::uint64_t) {
+    // Nothing but a timed action can bring input here; time passes until the next one.
+    if (timedActions_.empty()) return;
+    const long long next = timedActions_.begin()->first;
+    if (next > sleptMs_) {
+        clock_ += static_cast<double>(next - sleptMs_) / 1000.0;
+        sleptMs_ = next;
+    }
+    RunTimedActions();
 }
 
 }  // namespace platform

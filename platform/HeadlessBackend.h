@@ -1,6 +1,8 @@
 // A backend without a window, for tests: the real platform core and game run on it.
-// Provides: scripted events and key states keyed to page copies, a copy of the visible
-// page to inspect, sleeps counted instead of slept, a settable clock and window position.
+// Provides: scripted events and key states keyed to page copies or to the time slept, a
+// copy of the visible page to inspect, sleeps counted instead of slept, a settable clock
+// and window position; the idle wait off by default, and on request a wait that skips
+// ahead to the next timed action.
 // Leaves out: any window, presenting, real time.
 #pragma once
 
@@ -26,6 +28,12 @@ public:
 
     // Runs `action` right after page copy number `copy` (counted from 1).
     void At(int copy, std::function<void()> action);
+    // Runs `action` once the sleeps add up to `milliseconds` (checked at the end of each
+    // sleep, in the order of the times, then of the calls).
+    void AtSleptMs(long long milliseconds, std::function<void()> action);
+    // On: the platform's idle wait is used, and waiting skips the clock ahead to the next
+    // timed action and runs it (with no timed action left, it returns at once).
+    void SetIdleWait(bool on);
     // Runs `observer` after every page copy, with the copy's number.
     void OnEveryCopy(std::function<void(int copy)> observer);
 
@@ -66,12 +74,16 @@ public:
     void SetWindowPosition(int x, int y) override;
     bool KeyDown(int scanCode) override;
     void Sleep(int milliseconds) override;
+    void WaitForInput(std::uint64_t seen) override;
     double Now() override { return clock_; }
     void Shutdown() override {}
     const char* DriverName() const override { return "headless"; }
 
 private:
+    void RunTimedActions();
+
     std::multimap<int, std::function<void()>> actions_;
+    std::multimap<long long, std::function<void()>> timedActions_;
     std::function<void(int)> observer_;
     std::set<int> keysDown_;
     std::vector<int> sleeps_;

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "platform/Core.h"
-#include "platform/FrameJournal.h"
+#include "platform/IdleWait.h"
 #include "platform/Platform.h"
 
 namespace platform {
@@ -23,14 +23,7 @@ constexpr std::int64_t MaxPixelBytes = std::numeric_limits<std::int32_t>::max();
 struct Prefix {
     std::uint64_t magic;
     std::uint64_t capacity;
-    std::uint64_t version;
 };
-
-// Never reused, so an image at a freed image's address cannot pass for it.
-std::uint64_t NextVersion() {
-    static std::uint64_t last = 0;
-    return ++last;
-}
 static_assert(sizeof(Prefix) <= PrefixSize);
 
 Prefix* PrefixOf(const ImageBuffer* image) {
@@ -51,7 +44,7 @@ ImageBuffer* CreateImage(int width, int height) {
     void* block = std::aligned_alloc(BlockAlignment, blockSize);
     if (block == nullptr) return nullptr;
 
-    auto* prefix = new (block) Prefix{PrefixMagic, capacity, NextVersion()};
+    auto* prefix = new (block) Prefix{PrefixMagic, capacity};
     auto* image = new (static_cast<std::uint8_t*>(block) + PrefixSize) ImageBuffer{};
     (void)prefix;
     image->headerType = ImageHeaderType;
@@ -64,6 +57,7 @@ ImageBuffer* CreateImage(int width, int height) {
     auto* pixels = reinterpret_cast<std::uint32_t*>(PixelBytes(image));
     const std::size_t words = capacity / 4;  // the row slack is filled like pixels
     for (std::size_t i = 0; i < words; ++i) pixels[i] = MaskColour;
+    NoteImageWrite();
     return image;
 }
 
@@ -71,7 +65,7 @@ void DestroyImage(ImageBuffer* image) {
     if (image == nullptr) return;
     Prefix* prefix = PrefixOf(image);
     assert(prefix->magic == PrefixMagic && "DestroyImage takes only images from CreateImage");
-    TheJournal().Flush();  // recorded blits may still read it
+    NoteImageWrite();
     prefix->magic = 0;
     std::free(prefix);
 }
@@ -80,23 +74,6 @@ std::size_t ImageCapacity(const ImageBuffer* image) {
     const Prefix* prefix = PrefixOf(image);
     assert(prefix->magic == PrefixMagic && "not an image from CreateImage");
     return static_cast<std::size_t>(prefix->capacity);
-}
-
-std::uint64_t ImageVersion(const ImageBuffer* image) { return PrefixOf(image)->version; }
-
-void BeforeImageWrite(ImageBuffer* image) {
-    Prefix* prefix = PrefixOf(image);
-    assert(prefix->magic == PrefixMagic && "not an image from CreateImage");
-    TheJournal().Flush();
-    prefix->version = NextVersion();
-}
-
-void PrepareDirectWrite(ImageBuffer* image) {
-    if (image == nullptr) {
-        TheJournal().FlushForDirectWrite();
-    } else {
-        BeforeImageWrite(image);
-    }
 }
 
 }  // namespace platform

@@ -68,7 +68,9 @@ void Initialise(int argc, char** argv);
 // Ends the process with `status`, closing the window on the way out.
 [[noreturn]] void Exit(int status);
 
-// Pauses the main thread. Pauses of 100 ms or more end early on a key press.
+// Pauses the main thread. Pauses of 100 ms or more end early on a key press. The pause
+// after a main-loop pass that polled an empty queue and whose page copy showed nothing
+// new may last until input arrives: the next pass would draw the same page again.
 void Sleep(int milliseconds);
 
 // Seconds since the epoch, with the microseconds as the fraction.
@@ -91,9 +93,9 @@ bool ScreenOpen();
 // Selects the page that drawing and the screen pointer use (0 or 1).
 void SetWorkPage(int page);
 
-// First pixel of the work page, rows width * 4 bytes apart; nullptr with no screen.
-// Everything drawn so far is on the page when it returns. Write through it before the
-// next platform call; a frame written this way is always drawn and copied in full.
+// First pixel of the work page, rows width * 4 bytes apart; nullptr with no screen. The
+// address follows SetWorkPage and stays valid until the screen is opened again; what is
+// written through it reaches the window at the next PageCopy like any other drawing.
 std::uint32_t* ScreenPointer();
 
 struct ScreenInfo {
@@ -132,10 +134,6 @@ void SetWindowPosition(int x, int y);
 ImageBuffer* CreateImage(int width, int height);
 // Releases an image made by CreateImage; nullptr is ignored.
 void DestroyImage(ImageBuffer* image);
-
-// Call before writing an image's pixels directly (not through the platform), so that
-// drawing already asked for reads it as it was. nullptr stands for the work page.
-void PrepareDirectWrite(ImageBuffer* image);
 
 // BMP load into an existing image; the image keeps its size and header.
 enum LoadStatus : int { LoadOk = 0, LoadIllegalCall = 1, LoadFileNotFound = 2, LoadFormatError = 3 };

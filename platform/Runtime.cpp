@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "platform/Core.h"
-#include "platform/FrameJournal.h"
 #include "platform/EventQueue.h"
+#include "platform/IdleWait.h"
 #include "platform/Platform.h"
 
 namespace platform {
@@ -81,7 +81,7 @@ void InstallBackend(Backend* backend) {
         Screen& s = TheScreen();
         s = Screen{};
     }
-    TheJournal().Reset();
+    ResetIdleWait();
     TheEventQueue().ClearAll();
     Generator() = Mt19937{};
     BackendSlot() = backend;
@@ -92,9 +92,17 @@ void Exit(int status) {
     std::exit(status);
 }
 
+void Backend::WaitForInput(std::uint64_t seen) { TheEventQueue().WaitForPushAfter(seen); }
+
 void Sleep(int milliseconds) {
-    if (Backend* backend = CurrentBackend(); backend != nullptr && milliseconds > 0)
-        backend->Sleep(milliseconds);
+    std::uint64_t seen = 0;
+    const bool idle = TakeIdleWait(seen);
+    Backend* backend = CurrentBackend();
+    if (backend == nullptr || milliseconds <= 0) return;
+    backend->Sleep(milliseconds);
+    // The pass just ended would be drawn again unchanged: nothing can change until input
+    // arrives (IdleWait.cpp says why).
+    if (idle) backend->WaitForInput(seen);
 }
 
 double Now() {

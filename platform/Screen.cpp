@@ -5,7 +5,8 @@
 #include <mutex>
 
 #include "platform/Core.h"
-#include "platform/FrameJournal.h"
+#include "platform/Blit.h"
+#include "platform/IdleWait.h"
 #include "platform/Platform.h"
 
 namespace platform {
@@ -41,7 +42,6 @@ void OpenScreen(int width, int height) {
     // A page must stay addressable by the 32-bit pitch and offsets that callers are given.
     if (static_cast<std::int64_t>(width) * height * 4 > MaxPageBytes) return;
     Screen& s = TheScreen();
-    TheJournal().Reset();  // drawing recorded for the old pages has nowhere to go
     {
         std::lock_guard<std::mutex> hold(PageLock());
         s.width = width;
@@ -51,7 +51,6 @@ void OpenScreen(int width, int height) {
         s.pages[1].assign(pixels, OpenedPageColour);
         s.workPage = 0;
         s.viewSet = false;
-        s.copiedValid = false;
         s.view = {0, 0, width - 1, height - 1};
     }
     backend->OpenWindow(width, height);
@@ -61,20 +60,15 @@ bool ScreenOpen() { return TheScreen().width > 0; }
 
 void SetWorkPage(int page) {
     Screen& s = TheScreen();
-    if ((page != 0 && page != 1) || page == s.workPage) return;
-    // Drawing recorded for the old page lands there; nothing carries over to the new one.
-    TheJournal().Flush();
-    TheJournal().Reset();
+    if (page != 0 && page != 1) return;
+    // The presenting thread must not see the switch half made.
+    std::lock_guard<std::mutex> hold(PageLock());
     s.workPage = page;
-    s.copiedValid = false;
 }
 
 std::uint32_t* ScreenPointer() {
     Screen& s = TheScreen();
     if (s.width == 0) return nullptr;
-    // The caller may write the page directly: pending drawing must be there first, and
-    // this frame can no longer be known from its recorded calls alone.
-    TheJournal().FlushForDirectWrite();
     return s.pages[s.workPage].data();
 }
 
@@ -105,35 +99,27 @@ void SetBackgroundColour(std::uint32_t colour) { TheScreen().background = colour
 std::uint32_t BackgroundColour() { return TheScreen().background; }
 
 void Clear() {
-    Screen& s = TheScreen();
-    if (s.width == 0 || Empty(s.view)) return;
-    DrawOp op;
-    op.kind = DrawKind::Clear;
-    op.x1 = s.view.x1;
-    op.y1 = s.view.y1;
-    op.x2 = s.view.x2;
-    op.y2 = s.view.y2;
-    op.colour = s.background;
-    op.clip = s.view;
-    TheJournal().Record(op);
+    const TargetAccess access(nullptr);
+    if (!access.ok) return;
+    const Surface& surface = access.surface;
+    const ClipRect& view = surface.clip;
+    const std::uint32_t colour = TheScreen().background;
+    for (int y = view.y1; y <= view.y2; ++y) FillRow(surface.Row(y) + view.x1, view.x2 - view.x1 + 1, colour);
 }
 
 void PageCopy() {
     Screen& s = TheScreen();
     Backend* backend = CurrentBackend();
     if (s.width == 0 || backend == nullptr) return;
-    const ClipRect changed = TheJournal().FinishFrame();
-    const bool sameCopy = s.copiedValid && s.copiedView == s.view;
-    // While the visible page holds the last copy of this view, only rows where the work page
-    // changed since can differ.
-    const ClipRect rows = sameCopy ? Intersect(changed, s.view) : s.view;
-    if (Empty(rows) && s.workPage != 0) {
-        // The visible page already holds this very rectangle of the work page.
-    } else if (s.workPage == 0 && !Empty(s.view)) {
-        // Drawing went straight onto the visible page; the backend must present it all.
+    bool changed = false;
+    if (Empty(s.view)) {
+        // Nothing to copy.
+    } else if (s.workPage == 0) {
+        // Drawing went straight onto the visible page, which cannot tell what is new.
         std::lock_guard<std::mutex> hold(PageLock());
         backend->VisibleRowsChanged(s.view.y1, s.view.y2);
-    } else if (!Empty(s.view)) {
+        changed = true;
+    } else {
         const std::uint32_t* from = s.pages[s.workPage].data();
         std::uint32_t* to = s.pages[0].data();
         const std::size_t bytes = static_cast<std::size_t>(s.view.x2 - s.view.x1 + 1) * 4;
@@ -141,9 +127,9 @@ void PageCopy() {
         int changedFrom = -1;
         // Only rows that differ are written and reported, so an unchanged frame costs the
         // backend nothing to present.
-        for (int y = rows.y1; y <= rows.y2 + 1; ++y) {
+        for (int y = s.view.y1; y <= s.view.y2 + 1; ++y) {
             bool rowChanged = false;
-            if (y <= rows.y2) {
+            if (y <= s.view.y2) {
                 const std::size_t at = static_cast<std::size_t>(y) * s.width + s.view.x1;
                 if (std::memcmp(to + at, from + at, bytes) != 0) {
                     std::memcpy(to + at, from + at, bytes);
@@ -154,11 +140,11 @@ void PageCopy() {
             if (!rowChanged && changedFrom >= 0) {
                 backend->VisibleRowsChanged(changedFrom, y - 1);
                 changedFrom = -1;
+                changed = true;
             }
         }
-        s.copiedView = s.view;
-        s.copiedValid = true;
     }
+    NotePageCopy(changed);
     backend->PageCopied();
 }
 
@@ -172,6 +158,13 @@ void GetWindowPosition(int& x, int& y) {
 void SetWindowPosition(int x, int y) {
     if (Backend* backend = CurrentBackend(); backend != nullptr && ScreenOpen())
         backend->SetWindowPosition(x, y);
+}
+
+TargetAccess::TargetAccess(ImageBuffer* target) {
+    const Screen& s = TheScreen();
+    if (target == nullptr && s.width > 0 && s.workPage == 0) lock = std::unique_lock<std::mutex>(PageLock());
+    ok = ResolveTarget(target, surface);
+    if (ok && target != nullptr) NoteImageWrite();
 }
 
 bool ResolveTarget(ImageBuffer* target, Surface& surface) {

@@ -74,7 +74,6 @@ TEST_F(BoardView, BackgroundTilesFromItsCorner) {
         return static_cast<std::uint32_t>((x * 4 + y) & 0xFF) << 24 | static_cast<std::uint32_t>(x) << 16 |
                static_cast<std::uint32_t>(y) << 8 | 0x80u;
     };
-    platform::PrepareDirectWrite(game->tileImage);
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) platform::PixelRow(game->tileImage, y)[x] = tile(x, y);
     }

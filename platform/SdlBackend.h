@@ -1,0 +1,135 @@
+// The window backend: a borderless SDL2 window on X11, owned by the platform's own thread.
+// Provides: the window (opened centred on the desktop, its position got and set), the
+// changed rows of the visible page presented into the window surface within 30 ms of a
+// page copy that changed them, input from the X events themselves (moves with
+// desktop-relative dx/dy, presses of buttons 1/2/4 with the double-click rule on the
+// server's clock, releases, the wheel, pointer enter and leave, keys as PC set-1 scan
+// codes with their held state), Sleep and Now. The platform thread sleeps while there is
+// nothing to present and no event or request to take.
+// Leaves out: any GPU path, sound, text input, resizing and fullscreen; the window
+// manager's close request is ignored, since the game ends only by itself.
+//
+// The class is split by concern: SdlBackend.cpp (the main thread's side and the request
+// slot), SdlPlatformThread.cpp (the thread's loop, SDL start-up, the window),
+// SdlInput.cpp (X events to InputEvents), SdlPresenter.cpp (the visible page to the window).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Backend.h"
+#include "platform/Platform.h"
+#include "platform/SdlKeyTable.h"
+
+// After the platform headers: Xlib's macros (None, Bool, ...) must not reach them.
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+namespace platform {
+
+// True only on the platform thread: an exit begun there (by a library) must not wait for
+// that thread to stop.
+bool OnPlatformThread();
+
+class SdlBackend final : public Backend {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto PresentInterval = std::chrono::milliseconds(30);
+
+    ~SdlBackend() override = default;
+
+    // Main thread. Starts the platform thread and waits until SDL is up; false with
+    // `error` if not.
+    bool Start(std::string& error);
+
+    // Backend, main thread.
+    void OpenWindow(int width, int height) override;
+    void VisibleRowsChanged(int firstRow, int lastRow) override;  // page lock held
+    void GetWindowPosition(int& x, int& y) override;
+    void SetWindowPosition(int x, int y) override;
+    bool KeyDown(int scanCode) override;
+    void Sleep(int milliseconds) override;
+    double Now() override;
+    void Shutdown() override;
+    const char* DriverName() const override { return "x11"; }
+
+private:
+    enum class RequestKind { Idle, Open, GetPosition, SetPosition, Stop };
+    // The one slot through which the main thread hands work to the platform thread.
+    struct Request {
+        RequestKind kind = RequestKind::Idle;
+        int a = 0;
+        int b = 0;
+        bool done = false;
+        bool ok = false;
+        std::string error;
+    };
+
+    // Main thread (SdlBackend.cpp).
+    Request Call(RequestKind kind, int a = 0, int b = 0);
+    void Wake();
+
+    // Platform thread (SdlPlatformThread.cpp).
+    void Run();
+    bool StartVideo(std::string& error);
+    bool CreateTheWindow(int width, int height, std::string& error);
+    void DestroyTheWindow();
+    bool ServeRequest();
+    void WaitForWork(bool timed, Clock::time_point until);
+
+    // Platform thread (SdlInput.cpp).
+    void Pump(bool dropMotion);
+    static int Filter(void* backend, SDL_Event* event);
+    void Translate(const SDL_Event& event);
+    void TranslateX(const XEvent& event);
+    void QueueMove(double x, double y, double rootX, double rootY);
+    void TranslateKey(const SDL_KeyboardEvent& key);
+
+    // Platform thread (SdlPresenter.cpp).
+    bool PresentDue(Clock::time_point now, Clock::time_point& when);
+    void Present();
+    void MarkAllRowsDirty();
+
+    std::thread thread_;
+    int wakeFd_ = -1;  // written to rouse the platform thread from its wait
+
+    std::mutex requestLock_;
+    std::condition_variable requestChanged_;
+    Request request_;            // guarded by requestLock_
+    bool started_ = false;       // guarded by requestLock_
+    bool threadServing_ = false; // guarded by requestLock_
+    std::string startError_;     // guarded by requestLock_
+
+    std::vector<unsigned char> dirtyRows_;  // guarded by PageLock()
+    bool anyDirty_ = false;                 // guarded by PageLock(): some row of dirtyRows_ is set
+
+    std::array<std::atomic<bool>, KeyCodeCount> keys_{};
+    std::mutex keyLock_;
+    std::condition_variable keyPressed_;
+    std::uint64_t keyPresses_ = 0;  // guarded by keyLock_
+
+    // Only the platform thread touches these.
+    SDL_Window* window_ = nullptr;
+    Uint32 windowId_ = 0;
+    Window xWindow_ = 0;
+    Display* display_ = nullptr;
+    int inputOpcode_ = -1;     // the X input extension's, whose motion events SDL asks for
+    bool dropMotion_ = false;  // while pumping for a window-position call
+    SDL_Surface* surface_ = nullptr;
+    bool haveLastRoot_ = false;
+    int lastRootX_ = 0;
+    int lastRootY_ = 0;
+    bool hadPress_ = false;
+    std::uint32_t lastPressMs_ = 0;
+    Clock::time_point lastPresent_{};
+    std::vector<SDL_Rect> spans_;
+};
+
+}  // namespace platform

@@ -1,0 +1,154 @@
+// Input: SDL's and X's events turned into InputEvents on the queue, and the key state.
+// Every function here runs on the platform thread, inside SDL's event pump.
+#include "platform/SdlBackend.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include <X11/extensions/XInput2.h>
+
+namespace platform {
+
+namespace {
+
+// X pointer buttons 1, 2, 3 (left, middle, right) as the platform numbers them; 0 for others.
+std::int32_t ButtonCode(unsigned int xButton) {
+    switch (xButton) {
+        case Button1: return ButtonLeft;
+        case Button2: return ButtonMiddle;
+        case Button3: return ButtonRight;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+void SdlBackend::Pump(bool dropMotion) {
+    dropMotion_ = dropMotion;
+    SDL_PumpEvents();
+    dropMotion_ = false;
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the filter keeps none; this is only a guard
+}
+
+int SdlBackend::Filter(void* backend, SDL_Event* event) {
+    static_cast<SdlBackend*>(backend)->Translate(*event);
+    return 0;  // nothing is left for SDL's own queue
+}
+
+void SdlBackend::Translate(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_SYSWMEVENT:
+            if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+                TranslateX(event.syswm.msg->msg.x11.event);
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.windowID != windowId_) break;
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_ENTER: PushEvent({EventPointerEntered, 0, 0, 0, 0}); break;
+                case SDL_WINDOWEVENT_LEAVE: PushEvent({EventPointerLeft, 0, 0, 0, 0}); break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    surface_ = nullptr;  // SDL makes a new one on the next request
+                    MarkAllRowsDirty();
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED: MarkAllRowsDirty(); break;
+                default: break;  // the close request among them: ignored
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: TranslateKey(event.key); break;
+        default: break;
+    }
+}
+
+void SdlBackend::TranslateX(const XEvent& event) {
+    switch (event.type) {
+        case MotionNotify: {
+            // Core motion: without the input extension, and during a button's grab.
+            const XMotionEvent& motion = event.xmotion;
+            if (motion.window == xWindow_) QueueMove(motion.x, motion.y, motion.x_root, motion.y_root);
+            return;
+        }
+        case GenericEvent: {
+            // SDL asks the input extension for the window's motion, which then replaces
+            // the core motion events.
+            const XGenericEventCookie& cookie = event.xcookie;
+            if (cookie.extension != inputOpcode_ || cookie.evtype != XI_Motion || cookie.data == nullptr) return;
+            const auto* motion = static_cast<const XIDeviceEvent*>(cookie.data);
+            if (motion->event == xWindow_) QueueMove(motion->event_x, motion->event_y, motion->root_x, motion->root_y);
+            return;
+        }
+        case ButtonPress: {
+            const XButtonEvent& button = event.xbutton;
+            if (button.window != xWindow_) return;
+            if (button.button == Button4 || button.button == Button5) {
+                PushEvent({EventWheel, 0, button.button == Button4 ? 1 : -1, 0, 0});
+                return;
+            }
+            const std::int32_t code = ButtonCode(button.button);
+            if (code == 0) return;
+            // The server's own time of the press: SDL's timestamps come in steps of the pump.
+            const auto nowMs = static_cast<std::uint32_t>(button.time);
+            const std::int32_t type = ClassifyPress(lastPressMs_, nowMs, hadPress_);
+            hadPress_ = true;
+            lastPressMs_ = nowMs;
+            PushEvent({type, code, 0, 0, 0});
+            return;
+        }
+        case ButtonRelease: {
+            const XButtonEvent& button = event.xbutton;
+            if (button.window != xWindow_) return;
+            if (const std::int32_t code = ButtonCode(button.button); code != 0) {
+                PushEvent({EventButtonRelease, code, 0, 0, 0});
+            }
+            return;
+        }
+        case DestroyNotify:
+            // Another program destroyed the window: there is nowhere left to draw.
+            if (event.xdestroywindow.window == xWindow_) {
+                std::fprintf(stderr, "tumblix: the window was destroyed by another program\n");
+                std::fflush(nullptr);
+                _exit(1);
+            }
+            return;
+        default: return;
+    }
+}
+
+void SdlBackend::QueueMove(double x, double y, double rootX, double rootY) {
+    if (dropMotion_) return;
+    // Whole pixels as the core protocol counts them; the extension may report fractions.
+    const int windowX = static_cast<int>(std::floor(x));
+    const int windowY = static_cast<int>(std::floor(y));
+    const int desktopX = static_cast<int>(std::floor(rootX));
+    const int desktopY = static_cast<int>(std::floor(rootY));
+    // Desktop movement from the root position of the last move queued, so motion
+    // dropped around a window move still counts in the next one.
+    const int dx = haveLastRoot_ ? desktopX - lastRootX_ : 0;
+    const int dy = haveLastRoot_ ? desktopY - lastRootY_ : 0;
+    haveLastRoot_ = true;
+    lastRootX_ = desktopX;
+    lastRootY_ = desktopY;
+    PushEvent({EventMouseMove, windowX, windowY, dx, dy});
+}
+
+void SdlBackend::TranslateKey(const SDL_KeyboardEvent& key) {
+    const int code = SetOneScanCode(key.keysym.scancode);
+    if (code == 0) return;
+    const bool down = key.type == SDL_KEYDOWN;
+    keys_[static_cast<std::size_t>(code)].store(down);
+    if (key.repeat != 0) return;  // a held key is one press
+    PushEvent({down ? EventKeyDown : EventKeyUp, code, 0, 0, 0});
+    if (down) {
+        {
+            std::lock_guard<std::mutex> hold(keyLock_);
+            ++keyPresses_;
+        }
+        keyPressed_.notify_all();
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,212 @@
+// The platform thread: its loop, SDL's start-up, the window's creation and the requests
+// from the main thread; and the ends for a broken X connection. Every function here runs
+// on the platform thread.
+//
+// The loop sleeps in poll() on two descriptors: the wake descriptor (a request, or a page
+// copy that left rows to present) and the X connection (events). It wakes on a timer only
+// while rows wait to be presented, so an untouched game costs this thread nothing.
+#include "platform/SdlBackend.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+thread_local bool OnThisThread = false;
+
+// Xlib's own handlers call exit() from this thread, whose exit handlers would then wait
+// for this same thread; and a dump of the failed request tells a player nothing. With the
+// window gone or the connection broken there is nothing left to close.
+int LostServer(Display*) {
+    std::fprintf(stderr, "tumblix: lost the connection to the X server\n");
+    std::fflush(nullptr);
+    _exit(1);
+}
+
+int ProtocolError(Display* display, XErrorEvent* error) {
+    char text[160] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "tumblix: the X server refused a request (%s; request %u.%u)\n", text,
+                 static_cast<unsigned>(error->request_code), static_cast<unsigned>(error->minor_code));
+    std::fflush(nullptr);
+    _exit(1);
+}
+
+}  // namespace
+
+bool OnPlatformThread() { return OnThisThread; }
+
+void SdlBackend::Run() {
+    OnThisThread = true;
+    std::string error;
+    const bool ok = StartVideo(error);
+    {
+        std::lock_guard<std::mutex> hold(requestLock_);
+        started_ = true;
+        threadServing_ = ok;
+        startError_ = error;
+    }
+    requestChanged_.notify_all();
+    if (!ok) return;
+
+    while (ServeRequest()) {
+        Clock::time_point when{};
+        const bool pending = PresentDue(Clock::now(), when);
+        if (pending && when <= Clock::now()) Present();
+        // Last before waiting: presenting reads replies from the server, and any events
+        // read with them must be taken now, as the descriptor will not signal them again.
+        Pump(false);
+        Clock::time_point next{};
+        WaitForWork(PresentDue(Clock::now(), next), next);
+    }
+    DestroyTheWindow();
+    SDL_Quit();
+    {
+        std::lock_guard<std::mutex> hold(requestLock_);
+        threadServing_ = false;
+        request_.ok = true;
+        request_.done = true;
+    }
+    requestChanged_.notify_all();
+}
+
+bool SdlBackend::StartVideo(std::string& error) {
+    // A plain X surface: the default re-creates the window for software OpenGL, at ten
+    // times the memory and a third of a core.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SIGTERM and SIGINT end the process as usual instead of becoming an ignored quit.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Under a window manager the click that focuses the window still reaches the game.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Input comes from X's own events, so only the X11 driver will do.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // A puzzle in a small window has no reason to hold off the screen saver.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        SDL_Quit();
+        return false;
+    }
+    XSetIOErrorHandler(&LostServer);
+    // After SDL_Init, which puts a handler of its own in place; SDL's short-lived handlers
+    // around single calls put this one back when they are done.
+    XSetErrorHandler(&ProtocolError);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    // The mouse is read from the X events; SDL's own mouse events (among them a motion
+    // clamped to the edge on leaving that the pointer never made) are not wanted.
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_TEXTINPUT,
+                        SDL_TEXTEDITING, SDL_QUIT}) {
+        SDL_EventState(type, SDL_IGNORE);
+    }
+    SDL_StopTextInput();
+    // Every event is translated as SDL dispatches it, in the server's order: the data of
+    // an input-extension event lives only until then.
+    SDL_SetEventFilter(&SdlBackend::Filter, this);
+    return true;
+}
+
+bool SdlBackend::CreateTheWindow(int width, int height, std::string& error) {
+    DestroyTheWindow();
+    window_ = SDL_CreateWindow("Tumblix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+    if (window_ == nullptr) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        error = "the window is not an X11 window";
+        DestroyTheWindow();
+        return false;
+    }
+    display_ = info.info.x11.display;
+    xWindow_ = info.info.x11.window;
+    int firstEvent = 0;
+    int firstError = 0;
+    if (XQueryExtension(display_, "XInputExtension", &inputOpcode_, &firstEvent, &firstError) == False) {
+        inputOpcode_ = -1;
+    }
+    windowId_ = SDL_GetWindowID(window_);
+    surface_ = SDL_GetWindowSurface(window_);
+    if (surface_ == nullptr) {
+        error = SDL_GetError();
+        DestroyTheWindow();
+        return false;
+    }
+    haveLastRoot_ = false;
+    MarkAllRowsDirty();
+    Present();
+    return true;
+}
+
+void SdlBackend::DestroyTheWindow() {
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    windowId_ = 0;
+    xWindow_ = 0;
+    surface_ = nullptr;
+}
+
+bool SdlBackend::ServeRequest() {
+    Request work;
+    {
+        std::lock_guard<std::mutex> hold(requestLock_);
+        if (request_.kind == RequestKind::Idle || request_.done) return true;
+        work = request_;
+    }
+    if (work.kind == RequestKind::Stop) return false;  // Run answers it once the window is gone
+
+    work.ok = window_ != nullptr;
+    switch (work.kind) {
+        case RequestKind::Open:
+            work.ok = CreateTheWindow(work.a, work.b, work.error);
+            break;
+        case RequestKind::GetPosition:
+            if (window_ != nullptr) {
+                // Everything the server has sent so far is taken first, so the position
+                // is current and the pointer motion before it is dropped.
+                XSync(display_, False);
+                Pump(true);
+                SDL_GetWindowPosition(window_, &work.a, &work.b);
+            }
+            break;
+        case RequestKind::SetPosition:
+            if (window_ != nullptr) {
+                SDL_SetWindowPosition(window_, work.a, work.b);
+                XSync(display_, False);
+                Pump(true);
+            }
+            break;
+        default:
+            break;
+    }
+    {
+        std::lock_guard<std::mutex> hold(requestLock_);
+        work.done = true;
+        request_ = std::move(work);
+    }
+    requestChanged_.notify_all();
+    return true;
+}
+
+void SdlBackend::WaitForWork(bool timed, Clock::time_point until) {
+    int timeoutMs = -1;  // nothing to present: only a wake or an event ends the wait
+    if (timed) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        // Rounded up, so the wait never ends just before the time and spins.
+        timeoutMs = static_cast<int>(std::clamp<long long>(left + 1, 0, PresentInterval.count()));
+    }
+    pollfd watched[2] = {{wakeFd_, POLLIN, 0}, {display_ != nullptr ? ConnectionNumber(display_) : -1, POLLIN, 0}};
+    if (poll(watched, 2, timeoutMs) > 0 && (watched[0].revents & POLLIN) != 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = read(wakeFd_, &count, sizeof count);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,93 @@
+// Presenting: the changed rows of the visible page copied into the window surface and
+// sent to the server. VisibleRowsChanged runs on the main thread (inside PageCopy, with the
+// page lock held); every other function here runs on the platform thread.
+#include "platform/SdlBackend.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+void SdlBackend::VisibleRowsChanged(int firstRow, int lastRow) {
+    const int rows = static_cast<int>(dirtyRows_.size());
+    firstRow = std::max(firstRow, 0);
+    lastRow = std::min(lastRow, rows - 1);
+    if (firstRow > lastRow) return;
+    std::fill(dirtyRows_.begin() + firstRow, dirtyRows_.begin() + lastRow + 1, 1);
+    // The platform thread may be asleep with nothing to present: the first change after
+    // a present wakes it, the others find it awake already.
+    if (!anyDirty_) Wake();
+    anyDirty_ = true;
+}
+
+void SdlBackend::MarkAllRowsDirty() {
+    std::lock_guard<std::mutex> hold(PageLock());
+    std::fill(dirtyRows_.begin(), dirtyRows_.end(), 1);
+    anyDirty_ = true;
+}
+
+bool SdlBackend::PresentDue(Clock::time_point now, Clock::time_point& when) {
+    {
+        std::lock_guard<std::mutex> hold(PageLock());
+        if (!anyDirty_ || window_ == nullptr) return false;
+    }
+    // At most one present each interval, so a burst of page copies is sent as one; the
+    // first change after a quiet spell goes out at once.
+    when = std::max(now, lastPresent_ + PresentInterval);
+    return true;
+}
+
+void SdlBackend::Present() {
+    if (window_ == nullptr) return;
+    if (surface_ == nullptr) {
+        surface_ = SDL_GetWindowSurface(window_);
+        if (surface_ == nullptr) return;
+        MarkAllRowsDirty();
+    }
+    const Uint32 format = surface_->format->format;
+    // Page pixels are 0xAARRGGBB in memory order B, G, R, A: an XRGB surface takes them
+    // as they are (the server ignores the fourth byte).
+    const bool sameLayout = format == SDL_PIXELFORMAT_XRGB8888 || format == SDL_PIXELFORMAT_ARGB8888;
+    spans_.clear();
+    lastPresent_ = Clock::now();
+    {
+        std::lock_guard<std::mutex> hold(PageLock());
+        const VisiblePage page = LockedVisiblePage();
+        if (page.pixels == nullptr) {
+            anyDirty_ = false;  // no screen: nothing to show until one is opened
+            return;
+        }
+        const int width = std::min(page.width, surface_->w);
+        const int height = std::min({page.height, surface_->h, static_cast<int>(dirtyRows_.size())});
+        const std::size_t sourcePitch = static_cast<std::size_t>(page.width) * 4;
+        auto* target = static_cast<std::uint8_t*>(surface_->pixels);
+        for (int y = 0; y < height;) {
+            if (dirtyRows_[static_cast<std::size_t>(y)] == 0) {
+                ++y;
+                continue;
+            }
+            int end = y;
+            while (end < height && dirtyRows_[static_cast<std::size_t>(end)] != 0) ++end;
+            const std::uint8_t* from = reinterpret_cast<const std::uint8_t*>(page.pixels) + y * sourcePitch;
+            std::uint8_t* to = target + static_cast<std::ptrdiff_t>(y) * surface_->pitch;
+            if (sameLayout) {
+                for (int row = y; row < end; ++row, from += sourcePitch, to += surface_->pitch) {
+                    std::memcpy(to, from, static_cast<std::size_t>(width) * 4);
+                }
+            } else {
+                SDL_ConvertPixels(width, end - y, SDL_PIXELFORMAT_ARGB8888, from, static_cast<int>(sourcePitch),
+                                  format, to, surface_->pitch);
+            }
+            spans_.push_back({0, y, width, end - y});
+            y = end;
+        }
+        std::fill(dirtyRows_.begin(), dirtyRows_.end(), 0);
+        anyDirty_ = false;
+    }
+    if (spans_.empty()) return;
+    if (SDL_UpdateWindowSurfaceRects(window_, spans_.data(), static_cast<int>(spans_.size())) != 0) {
+        surface_ = nullptr;  // stale after a change of the window; the next round starts afresh
+    }
+}
+
+}  // namespace platform
