@@ -48,6 +48,8 @@ public:
     void SetCopyLimit(int copies) { copyLimit_ = copies; }
 
     int Copies() const { return copies_; }
+    // How often a page copy changed the visible page (counted by runs of changed rows).
+    long long VisibleChanges() const { return visibleChanges_; }
     // The first RecordedSleeps sleeps in order; later ones are only counted, so that a
     // long run does not grow with every pass.
     static constexpr std::size_t RecordedSleeps = 10000;
@@ -68,7 +70,7 @@ public:
     void SetClock(double seconds) { clock_ = seconds; }
 
     void OpenWindow(int width, int height) override;
-    void VisibleRowsChanged(int, int) override {}
+    void VisibleRowsChanged(int, int) override { ++visibleChanges_; }
     void PageCopied() override;
     void GetWindowPosition(int& x, int& y) override;
     void SetWindowPosition(int x, int y) override;
@@ -91,6 +93,7 @@ private:
     long long sleepCount_ = 0;
     long long sleptMs_ = 0;
     int copies_ = 0;
+    long long visibleChanges_ = 0;
     int copyLimit_ = 200000;
     int windowX_ = 0, windowY_ = 0;
     int windowWidth_ = 0, windowHeight_ = 0;

@@ -253,6 +253,31 @@ class SdlDemoTest(unittest.TestCase):
         self.assertEqual(self.demo.wait_exit(), -signal.SIGTERM, "ended by SIGTERM itself")
 
 
+class VisiblePageDrawingTest(unittest.TestCase):
+    """Drawing while the visible page is the work page, every pass, as the backend's thread
+    presents it: the window shows the picture, and a ThreadSanitizer build stays silent."""
+
+    def test_drawing_on_the_visible_page_shows_the_picture(self):
+        server = XServer().start()
+        demo = Program(server, [built("tests/tumblix_sdl_demo"), "page0"])
+        try:
+            demo.wait_for_line("ready")
+            info = server.window_info(server.find_window(demo.pid))
+            # Each move redraws the page under the presenting thread's reads.
+            for step in range(40):
+                server.mousemove(info["x"] + 100 + step, info["y"] + 120)
+            demo.wait_for_line("move 139 120 1 0")
+            expected = on_desktop(expected_picture(), info["x"], info["y"])
+            expected.update(on_desktop(marker_at(139, 120), info["x"], info["y"]))
+            server.wait_for_pixels(expected)
+            server.xdotool("keydown", "Escape", "sleep", 0.05, "keyup", "Escape")
+            self.assertEqual(demo.wait_exit(), 0, f"status; stderr: {demo.stderr()[-2000:]}")
+        finally:
+            demo.stop()
+            server.stop()
+        demo.assert_clean_stderr()
+
+
 class StartAndServerLossTest(unittest.TestCase):
     """Without a display the program says why and ends with 1; when its X server goes
     away it ends with 1 instead of hanging."""
