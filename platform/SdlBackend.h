@@ -6,12 +6,18 @@
 // server's clock, releases, the wheel, pointer enter and leave, keys as PC set-1 scan
 // codes with their held state), Sleep and Now. The platform thread sleeps while there is
 // nothing to present and no event or request to take.
+// On a desktop that asks for a scale of 2 or more (Xft.dpi), the window shows each page
+// pixel as a square block of that many screen pixels and pointer positions are mapped
+// back to page pixels; window positions and desktop movements stay in desktop pixels.
+// Where the window manager refuses the program's own moves (some Wayland compositors, for
+// X programs), the move of a drag is handed to the window manager instead.
 // Leaves out: any GPU path, sound, text input, resizing and fullscreen; the window
 // manager's close request is ignored, since the game ends only by itself.
 //
 // The class is split by concern: SdlBackend.cpp (the main thread's side and the request
 // slot), SdlPlatformThread.cpp (the thread's loop, SDL start-up, the window),
-// SdlInput.cpp (X events to InputEvents), SdlPresenter.cpp (the visible page to the window).
+// SdlInput.cpp (X events to InputEvents), SdlPresenter.cpp (the visible page to the window),
+// SdlDesktop.cpp (what the desktop shows and what its window manager is asked).
 #pragma once
 
 #include <array>
@@ -82,6 +88,7 @@ private:
     bool CreateTheWindow(int width, int height, std::string& error);
     void DestroyTheWindow();
     bool ServeRequest();
+    void MoveWindow(int x, int y);
     void WaitForWork(bool timed, Clock::time_point until);
 
     // Platform thread (SdlInput.cpp).
@@ -90,6 +97,7 @@ private:
     void Translate(const SDL_Event& event);
     void TranslateX(const XEvent& event);
     void QueueMove(double x, double y, double rootX, double rootY);
+    void EndHandedMoveUnlessHeld(bool held);
     void TranslateKey(const SDL_KeyboardEvent& key);
 
     // Platform thread (SdlPresenter.cpp).
@@ -128,8 +136,13 @@ private:
     int lastRootY_ = 0;
     bool hadPress_ = false;
     std::uint32_t lastPressMs_ = 0;
+    int scale_ = 1;                  // screen pixels per page pixel, each way
+    unsigned int heldButtons_ = 0;   // X buttons 1..3 held in the window, as bits 1 << n
+    bool movesRefused_ = false;      // a move of this window did not take: hand drags over
+    unsigned int handedButton_ = 0;  // the X button of a drag the window manager moves, or 0
     Clock::time_point lastPresent_{};
     std::vector<SDL_Rect> spans_;
+    std::vector<std::uint32_t> scaledRow_;  // one page row widened to the window's scale
 };
 
 }  // namespace platform

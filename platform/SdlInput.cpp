@@ -69,7 +69,9 @@ void SdlBackend::TranslateX(const XEvent& event) {
         case MotionNotify: {
             // Core motion: without the input extension, and during a button's grab.
             const XMotionEvent& motion = event.xmotion;
-            if (motion.window == xWindow_) QueueMove(motion.x, motion.y, motion.x_root, motion.y_root);
+            if (motion.window != xWindow_) return;
+            if (handedButton_ != 0) EndHandedMoveUnlessHeld((motion.state & (Button1Mask << (handedButton_ - 1))) != 0);
+            QueueMove(motion.x, motion.y, motion.x_root, motion.y_root);
             return;
         }
         case GenericEvent: {
@@ -78,7 +80,12 @@ void SdlBackend::TranslateX(const XEvent& event) {
             const XGenericEventCookie& cookie = event.xcookie;
             if (cookie.extension != inputOpcode_ || cookie.evtype != XI_Motion || cookie.data == nullptr) return;
             const auto* motion = static_cast<const XIDeviceEvent*>(cookie.data);
-            if (motion->event == xWindow_) QueueMove(motion->event_x, motion->event_y, motion->root_x, motion->root_y);
+            if (motion->event != xWindow_) return;
+            if (handedButton_ != 0) {
+                const bool inMask = static_cast<int>(handedButton_) < motion->buttons.mask_len * 8;
+                EndHandedMoveUnlessHeld(inMask && XIMaskIsSet(motion->buttons.mask, handedButton_));
+            }
+            QueueMove(motion->event_x, motion->event_y, motion->root_x, motion->root_y);
             return;
         }
         case ButtonPress: {
@@ -90,6 +97,7 @@ void SdlBackend::TranslateX(const XEvent& event) {
             }
             const std::int32_t code = ButtonCode(button.button);
             if (code == 0) return;
+            heldButtons_ |= 1u << button.button;
             // The server's own time of the press: SDL's timestamps come in steps of the pump.
             const auto nowMs = static_cast<std::uint32_t>(button.time);
             const std::int32_t type = ClassifyPress(lastPressMs_, nowMs, hadPress_);
@@ -102,6 +110,8 @@ void SdlBackend::TranslateX(const XEvent& event) {
             const XButtonEvent& button = event.xbutton;
             if (button.window != xWindow_) return;
             if (const std::int32_t code = ButtonCode(button.button); code != 0) {
+                heldButtons_ &= ~(1u << button.button);
+                if (button.button == handedButton_) handedButton_ = 0;
                 PushEvent({EventButtonRelease, code, 0, 0, 0});
             }
             return;
@@ -118,11 +128,22 @@ void SdlBackend::TranslateX(const XEvent& event) {
     }
 }
 
+void SdlBackend::EndHandedMoveUnlessHeld(bool held) {
+    if (handedButton_ == 0 || held) return;
+    // The window manager ended the move it was handed and kept the release to itself: the
+    // drag ends here for the program, as a release would have ended it.
+    const std::int32_t code = ButtonCode(handedButton_);
+    heldButtons_ &= ~(1u << handedButton_);
+    handedButton_ = 0;
+    PushEvent({EventButtonRelease, code, 0, 0, 0});
+}
+
 void SdlBackend::QueueMove(double x, double y, double rootX, double rootY) {
     if (dropMotion_) return;
-    // Whole pixels as the core protocol counts them; the extension may report fractions.
-    const int windowX = static_cast<int>(std::floor(x));
-    const int windowY = static_cast<int>(std::floor(y));
+    // Whole pixels as the core protocol counts them (the extension may report fractions),
+    // then page pixels: a scaled window shows each as a block of scale_ x scale_.
+    const int windowX = static_cast<int>(std::floor(x / scale_));
+    const int windowY = static_cast<int>(std::floor(y / scale_));
     const int desktopX = static_cast<int>(std::floor(rootX));
     const int desktopY = static_cast<int>(std::floor(rootY));
     // Desktop movement from the root position of the last move queued, so motion

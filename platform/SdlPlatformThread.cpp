@@ -7,6 +7,9 @@
 // while rows wait to be presented, so an untouched game costs this thread nothing.
 #include "platform/SdlBackend.h"
 
+#include "platform/DesktopScale.h"
+#include "platform/SdlDesktop.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -112,8 +115,10 @@ bool SdlBackend::StartVideo(std::string& error) {
 
 bool SdlBackend::CreateTheWindow(int width, int height, std::string& error) {
     DestroyTheWindow();
+    // Hidden until its size and hints are set, so that no window manager ever sees it
+    // otherwise.
     window_ = SDL_CreateWindow("Tumblix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+                               SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
         error = SDL_GetError();
         return false;
@@ -133,6 +138,16 @@ bool SdlBackend::CreateTheWindow(int width, int height, std::string& error) {
         inputOpcode_ = -1;
     }
     windowId_ = SDL_GetWindowID(window_);
+    // SDL sets the no-decoration hint only when its atom already exists, which it does not
+    // before a window manager has run.
+    AskForNoDecorations(display_, xWindow_);
+    // Under Xwayland the compositor scales X programs itself.
+    scale_ = IsXwayland(display_) ? 1 : DesktopScale(XResourceManagerString(display_));
+    if (scale_ > 1) {
+        SDL_SetWindowSize(window_, width * scale_, height * scale_);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    SDL_ShowWindow(window_);
     surface_ = SDL_GetWindowSurface(window_);
     if (surface_ == nullptr) {
         error = SDL_GetError();
@@ -140,6 +155,8 @@ bool SdlBackend::CreateTheWindow(int width, int height, std::string& error) {
         return false;
     }
     haveLastRoot_ = false;
+    heldButtons_ = 0;
+    handedButton_ = 0;
     MarkAllRowsDirty();
     Present();
     return true;
@@ -173,15 +190,13 @@ bool SdlBackend::ServeRequest() {
                 // is current and the pointer motion before it is dropped.
                 XSync(display_, False);
                 Pump(true);
-                SDL_GetWindowPosition(window_, &work.a, &work.b);
+                // The server's answer, not SDL's idea: under a compositor that placed the
+                // window itself the two differ.
+                if (!RealPosition(display_, xWindow_, work.a, work.b)) SDL_GetWindowPosition(window_, &work.a, &work.b);
             }
             break;
         case RequestKind::SetPosition:
-            if (window_ != nullptr) {
-                SDL_SetWindowPosition(window_, work.a, work.b);
-                XSync(display_, False);
-                Pump(true);
-            }
+            if (window_ != nullptr) MoveWindow(work.a, work.b);
             break;
         default:
             break;
@@ -193,6 +208,27 @@ bool SdlBackend::ServeRequest() {
     }
     requestChanged_.notify_all();
     return true;
+}
+
+void SdlBackend::MoveWindow(int x, int y) {
+    // The window manager moves the window for the rest of this drag.
+    if (handedButton_ != 0) return;
+    const unsigned int button = heldButtons_ & (1u << Button1) ? Button1
+                                : heldButtons_ & (1u << Button2) ? Button2
+                                : heldButtons_ & (1u << Button3) ? Button3
+                                                                 : 0;
+    if (!movesRefused_ || button == 0) {
+        SDL_SetWindowPosition(window_, x, y);
+        XSync(display_, False);
+        Pump(true);
+        int realX = 0, realY = 0;
+        // A window manager that ignores the program's moves leaves the window where it was.
+        if (!RealPosition(display_, xWindow_, realX, realY) || (realX == x && realY == y)) return;
+        movesRefused_ = true;
+        if (button == 0) return;
+    }
+    HandMoveToWindowManager(display_, xWindow_, button);
+    handedButton_ = button;
 }
 
 void SdlBackend::WaitForWork(bool timed, Clock::time_point until) {

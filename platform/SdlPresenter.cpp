@@ -57,28 +57,38 @@ void SdlBackend::Present() {
             anyDirty_ = false;  // no screen: nothing to show until one is opened
             return;
         }
-        const int width = std::min(page.width, surface_->w);
-        const int height = std::min({page.height, surface_->h, static_cast<int>(dirtyRows_.size())});
-        const std::size_t sourcePitch = static_cast<std::size_t>(page.width) * 4;
+        // Page pixels shown; each becomes a block of scale_ x scale_ on the surface.
+        const int columns = std::min(page.width, surface_->w / scale_);
+        const int rows = std::min({page.height, surface_->h / scale_, static_cast<int>(dirtyRows_.size())});
+        const std::size_t rowBytes = static_cast<std::size_t>(columns) * scale_ * 4;
+        scaledRow_.resize(static_cast<std::size_t>(columns) * scale_);
         auto* target = static_cast<std::uint8_t*>(surface_->pixels);
-        for (int y = 0; y < height;) {
+        for (int y = 0; y < rows;) {
             if (dirtyRows_[static_cast<std::size_t>(y)] == 0) {
                 ++y;
                 continue;
             }
             int end = y;
-            while (end < height && dirtyRows_[static_cast<std::size_t>(end)] != 0) ++end;
-            const std::uint8_t* from = reinterpret_cast<const std::uint8_t*>(page.pixels) + y * sourcePitch;
-            std::uint8_t* to = target + static_cast<std::ptrdiff_t>(y) * surface_->pitch;
-            if (sameLayout) {
-                for (int row = y; row < end; ++row, from += sourcePitch, to += surface_->pitch) {
-                    std::memcpy(to, from, static_cast<std::size_t>(width) * 4);
+            while (end < rows && dirtyRows_[static_cast<std::size_t>(end)] != 0) ++end;
+            for (int row = y; row < end; ++row) {
+                const std::uint32_t* from = page.pixels + static_cast<std::size_t>(row) * page.width;
+                if (scale_ > 1) {
+                    for (int x = 0; x < columns; ++x) {
+                        std::fill_n(scaledRow_.begin() + static_cast<std::ptrdiff_t>(x) * scale_, scale_, from[x]);
+                    }
+                    from = scaledRow_.data();
                 }
-            } else {
-                SDL_ConvertPixels(width, end - y, SDL_PIXELFORMAT_ARGB8888, from, static_cast<int>(sourcePitch),
-                                  format, to, surface_->pitch);
+                for (int copy = 0; copy < scale_; ++copy) {
+                    std::uint8_t* to = target + static_cast<std::ptrdiff_t>(row * scale_ + copy) * surface_->pitch;
+                    if (sameLayout) {
+                        std::memcpy(to, from, rowBytes);
+                    } else {
+                        SDL_ConvertPixels(columns * scale_, 1, SDL_PIXELFORMAT_ARGB8888, from,
+                                          static_cast<int>(rowBytes), format, to, surface_->pitch);
+                    }
+                }
             }
-            spans_.push_back({0, y, width, end - y});
+            spans_.push_back({0, y * scale_, columns * scale_, (end - y) * scale_});
             y = end;
         }
         std::fill(dirtyRows_.begin(), dirtyRows_.end(), 0);

@@ -1,0 +1,68 @@
+// Xwayland, the no-decoration hint, the window's real position and
+// the move handed to the window manager. Every function here runs on the platform thread.
+#include "platform/SdlDesktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/XInput2.h>
+
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// The window manager's "move" in _NET_WM_MOVERESIZE, and the source of a normal program.
+constexpr long MoveResizeMove = 8;
+constexpr long SourceApplication = 1;
+
+}  // namespace
+
+bool IsXwayland(Display* display) {
+    int opcode = 0, event = 0, error = 0;
+    if (XQueryExtension(display, "XInputExtension", &opcode, &event, &error) == False) return false;
+    int count = 0;
+    XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i) {
+        found = devices[i].name != nullptr && std::strncmp(devices[i].name, "xwayland-", 9) == 0;
+    }
+    if (devices != nullptr) XIFreeDeviceInfo(devices);
+    return found;
+}
+
+void AskForNoDecorations(Display* display, Window window) {
+    // The Motif hints: flags (decorations given), functions, decorations (none), input
+    // mode, status.
+    const Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    long value[5] = {2, 0, 0, 0, 0};
+    XChangeProperty(display, window, hints, hints, 32, PropModeReplace, reinterpret_cast<unsigned char*>(value), 5);
+}
+
+bool RealPosition(Display* display, Window window, int& x, int& y) {
+    Window child = 0;
+    return XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) != False;
+}
+
+void HandMoveToWindowManager(Display* display, Window window, unsigned int button) {
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    XQueryPointer(display, window, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask);
+    // The press gave this program the pointer; the window manager needs it to move the window.
+    XUngrabPointer(display, CurrentTime);
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = XInternAtom(display, "_NET_WM_MOVERESIZE", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = rootX;
+    message.xclient.data.l[1] = rootY;
+    message.xclient.data.l[2] = MoveResizeMove;
+    message.xclient.data.l[3] = static_cast<long>(button);
+    message.xclient.data.l[4] = SourceApplication;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &message);
+    XFlush(display);
+}
+
+}  // namespace platform

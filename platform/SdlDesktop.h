@@ -1,0 +1,25 @@
+// What the desktop around the window shows, read from the X server, and what the program
+// asks of its window manager. Every function here runs on the platform thread (it uses
+// SDL's X connection).
+#pragma once
+
+#include <X11/Xlib.h>
+
+namespace platform {
+
+// True when the server is Xwayland (its input devices say so): the compositor then
+// scales X programs itself, and may refuse a program's own moves.
+bool IsXwayland(Display* display);
+
+// Marks the window as wanting no decorations, whether or not a window manager runs yet
+// (one that starts later reads it when it takes the window over).
+void AskForNoDecorations(Display* display, Window window);
+
+// Where the window's top-left pixel really is on the desktop, as the server knows it.
+bool RealPosition(Display* display, Window window, int& x, int& y);
+
+// Hands the move of the window to the window manager for the rest of the drag that
+// `button` (1 to 3, X's numbering) holds, starting at the pointer's desktop position.
+void HandMoveToWindowManager(Display* display, Window window, unsigned int button);
+
+}  // namespace platform
