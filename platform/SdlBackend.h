@@ -140,6 +140,8 @@ private:
     unsigned int heldButtons_ = 0;   // X buttons 1..3 held in the window, as bits 1 << n
     bool movesRefused_ = false;      // a move of this window did not take: hand drags over
     unsigned int handedButton_ = 0;  // the X button of a drag the window manager moves, or 0
+    int pressRootX_ = 0;             // where the last press was, on the desktop
+    int pressRootY_ = 0;
     Clock::time_point lastPresent_{};
     std::vector<SDL_Rect> spans_;
     std::vector<std::uint32_t> scaledRow_;  // one page row widened to the window's scale

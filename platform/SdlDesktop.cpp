@@ -5,7 +5,9 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/XInput2.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace platform {
 
@@ -19,6 +21,8 @@ constexpr long SourceApplication = 1;
 
 bool IsXwayland(Display* display) {
     int opcode = 0, event = 0, error = 0;
+    // Newer servers name themselves; older ones only in their input devices' names.
+    if (XQueryExtension(display, "XWAYLAND", &opcode, &event, &error) != False) return true;
     if (XQueryExtension(display, "XInputExtension", &opcode, &event, &error) == False) return false;
     int count = 0;
     XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
@@ -43,11 +47,21 @@ bool RealPosition(Display* display, Window window, int& x, int& y) {
     return XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) != False;
 }
 
-void HandMoveToWindowManager(Display* display, Window window, unsigned int button) {
-    Window root = 0, child = 0;
-    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
-    unsigned int mask = 0;
-    XQueryPointer(display, window, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask);
+bool ArrivesAt(Display* display, Window window, int x, int y, int patienceMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(patienceMs);
+    for (;;) {
+        XSync(display, False);
+        int realX = 0, realY = 0;
+        if (!RealPosition(display, window, realX, realY)) return true;  // nothing to judge by
+        if (realX == x && realY == y) return true;
+        if (Clock::now() >= deadline) return false;
+        // A window manager answers within a few milliseconds; one that refuses never does.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void HandMoveToWindowManager(Display* display, Window window, unsigned int button, int rootX, int rootY) {
     // The press gave this program the pointer; the window manager needs it to move the window.
     XUngrabPointer(display, CurrentTime);
     XEvent message{};

@@ -18,8 +18,13 @@ void AskForNoDecorations(Display* display, Window window);
 // Where the window's top-left pixel really is on the desktop, as the server knows it.
 bool RealPosition(Display* display, Window window, int& x, int& y);
 
+// Whether the window stands at (x, y) on the desktop, waiting up to `patienceMs` for a
+// window manager to carry out a move asked of it.
+bool ArrivesAt(Display* display, Window window, int x, int y, int patienceMs);
+
 // Hands the move of the window to the window manager for the rest of the drag that
-// `button` (1 to 3, X's numbering) holds, starting at the pointer's desktop position.
-void HandMoveToWindowManager(Display* display, Window window, unsigned int button);
+// `button` (1 to 3, X's numbering) holds, the drag having begun with the pointer at
+// (rootX, rootY): the window manager moves the window by the pointer's movement from there.
+void HandMoveToWindowManager(Display* display, Window window, unsigned int button, int rootX, int rootY);
 
 }  // namespace platform

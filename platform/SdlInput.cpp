@@ -98,6 +98,8 @@ void SdlBackend::TranslateX(const XEvent& event) {
             const std::int32_t code = ButtonCode(button.button);
             if (code == 0) return;
             heldButtons_ |= 1u << button.button;
+            pressRootX_ = button.x_root;
+            pressRootY_ = button.y_root;
             // The server's own time of the press: SDL's timestamps come in steps of the pump.
             const auto nowMs = static_cast<std::uint32_t>(button.time);
             const std::int32_t type = ClassifyPress(lastPressMs_, nowMs, hadPress_);
@@ -116,6 +118,11 @@ void SdlBackend::TranslateX(const XEvent& event) {
             }
             return;
         }
+        case EnterNotify:
+            // Back in the window after a move the window manager made: some keep the
+            // release to themselves (or send it only later).
+            if (event.xcrossing.window == xWindow_) EndHandedMoveUnlessHeld(false);
+            return;
         case DestroyNotify:
             // Another program destroyed the window: there is nowhere left to draw.
             if (event.xdestroywindow.window == xWindow_) {

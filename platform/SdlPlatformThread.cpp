@@ -22,6 +22,9 @@ namespace {
 
 thread_local bool OnThisThread = false;
 
+// How long a window manager may take to carry out a move before it counts as refused.
+constexpr int MovePatienceMs = 100;
+
 // Xlib's own handlers call exit() from this thread, whose exit handlers would then wait
 // for this same thread; and a dump of the failed request tells a player nothing. With the
 // window gone or the connection broken there is nothing left to close.
@@ -219,15 +222,16 @@ void SdlBackend::MoveWindow(int x, int y) {
                                                                  : 0;
     if (!movesRefused_ || button == 0) {
         SDL_SetWindowPosition(window_, x, y);
-        XSync(display_, False);
+        // A window manager that ignores the program's moves leaves the window where it was
+        // and says nothing; one that carries them out does so within milliseconds.
+        const bool arrived = ArrivesAt(display_, xWindow_, x, y, MovePatienceMs);
         Pump(true);
-        int realX = 0, realY = 0;
-        // A window manager that ignores the program's moves leaves the window where it was.
-        if (!RealPosition(display_, xWindow_, realX, realY) || (realX == x && realY == y)) return;
+        if (arrived) return;
         movesRefused_ = true;
         if (button == 0) return;
     }
-    HandMoveToWindowManager(display_, xWindow_, button);
+    // From where the drag began, so that the step just refused is made up too.
+    HandMoveToWindowManager(display_, xWindow_, button, pressRootX_, pressRootY_);
     handedButton_ = button;
 }
 
