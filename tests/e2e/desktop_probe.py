@@ -8,6 +8,7 @@ database. Prints what it saw; it checks nothing. Not run by CTest:
     python3 tests/e2e/desktop_probe.py [weston mutter sway kwin_wayland openbox X ...]
 """
 
+import itertools
 import json
 import os
 import sys
@@ -36,7 +37,7 @@ def find_colour(desktop, colour, width=SIZE[0]):
     return None
 
 
-_colours = iter([0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF, 0x800000, 0x008000])
+_colours = itertools.cycle([0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF, 0x800000, 0x008000])
 
 
 def shown(desktop, window, colour, timeout=5.0):

@@ -74,7 +74,8 @@ class Desktop:
     name = "?"
     program = None  # the executable that must exist
 
-    def __init__(self):
+    def __init__(self, width=OUTER_WIDTH, height=OUTER_HEIGHT):
+        self.width, self.height = width, height
         self.outer = None
         self.inner = None
         self.origin = (0, 0)
@@ -87,7 +88,7 @@ class Desktop:
     def start(self):
         if self.program and not shutil.which(self.program):
             raise Unavailable(f"{self.name}: {self.program} is not installed")
-        self.outer = XServer(OUTER_WIDTH, OUTER_HEIGHT).start()
+        self.outer = XServer(self.width, self.height).start()
         self.runtime = tempfile.mkdtemp(prefix=f"tumblix-{self.name}-")
         os.chmod(self.runtime, 0o700)
         self.log_path = os.path.join(self.runtime, "log")
@@ -218,11 +219,16 @@ class Desktop:
         """Outer screen position of an inner display position."""
         return self.origin[0] + x, self.origin[1] + y
 
+    def rest_point(self):
+        """An outer position on the desktop far from where windows open: a compositor
+        that draws its own pointer draws it there, off the windows being compared."""
+        return self.to_outer(8, self.inner.height - 8)
+
     def settle_pointer(self):
         """Moves the outer pointer off the compositor's window and back in, so that the
         compositor has seen it enter."""
         ox, oy = self.origin
-        self.outer.xdotool("mousemove", OUTER_WIDTH - 5, OUTER_HEIGHT - 5, "sleep", 0.1,
+        self.outer.xdotool("mousemove", self.width - 5, self.height - 5, "sleep", 0.1,
                            "mousemove", ox + 20, oy + 20, "sleep", 0.1, "mousemove", ox + 25, oy + 25, "sleep", 0.1)
 
     def read_display_file(self, path):
@@ -337,10 +343,14 @@ class PlainX(Desktop):
     name = "X"
     window_manager = None  # argv
 
+    def __init__(self, width=OUTER_WIDTH, height=OUTER_HEIGHT, manage_now=True):
+        super().__init__(width, height)
+        self.manage_now = manage_now
+
     def launch(self):
         self.inner = self.outer
         self.origin = (0, 0)
-        if self.window_manager:
+        if self.window_manager and self.manage_now:
             self.start_window_manager()
 
     def start_window_manager(self):
