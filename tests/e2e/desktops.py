@@ -20,7 +20,7 @@ import tempfile
 import time
 
 import xharness
-from xharness import HarnessError, XServer, wait_until
+from xharness import HarnessError, XServer
 
 OUTER_WIDTH, OUTER_HEIGHT = 1600, 1000
 # The compositor's output inside the outer screen.
@@ -92,6 +92,8 @@ class Desktop:
         self.runtime = tempfile.mkdtemp(prefix=f"tumblix-{self.name}-")
         os.chmod(self.runtime, 0o700)
         self.log_path = os.path.join(self.runtime, "log")
+        # Stopped by the runner's clean-up too, when a run is interrupted.
+        xharness._running.append(self)
         try:
             self.launch()
         except BaseException:
@@ -107,14 +109,16 @@ class Desktop:
         in the desktop's log."""
         log = open(self.log_path, "ab")
         try:
-            preexec = None
-            if user is not None:
-                entry = pwd.getpwnam(user)
+            entry = pwd.getpwnam(user) if user is not None else None
 
-                def preexec():
+            def preexec():
+                if entry is not None:
                     os.setgroups([])
                     os.setgid(entry.pw_gid)
                     os.setuid(entry.pw_uid)
+                # After the change of user, which clears it: a killed test run takes the
+                # compositor down (and its Xwayland with it, or with the outer Xvfb).
+                xharness._die_with_parent()
             process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                                        start_new_session=True, preexec_fn=preexec, cwd=self.runtime)
         finally:
@@ -160,6 +164,8 @@ class Desktop:
         if self.runtime is not None:
             shutil.rmtree(self.runtime, ignore_errors=True)
             self.runtime = None
+        if self in xharness._running:
+            xharness._running.remove(self)
 
     def __enter__(self):
         return self.start()
@@ -267,11 +273,17 @@ class Weston(Desktop):
         self.settle_pointer()
 
 
+def _need_dbus(name):
+    if not shutil.which("dbus-run-session"):
+        raise Unavailable(f"{name}: dbus-run-session is not installed")
+
+
 class Mutter(Desktop):
     name = "mutter"
     program = "mutter"
 
     def launch(self):
+        _need_dbus(self.name)
         report = os.path.join(self.runtime, "display")
         self.spawn(["dbus-run-session", "--", "mutter", "--wayland", "--nested",
                     f"--wayland-display=tumblix-{os.getpid()}-mutter", "--", *_reporter(report)],
@@ -287,6 +299,12 @@ class Sway(Desktop):
     user = "nobody"  # it refuses to run as root
 
     def launch(self):
+        if not shutil.which("xhost"):
+            raise Unavailable("sway: xhost is not installed (it lets the test's user on sway's Xwayland)")
+        try:
+            pwd.getpwnam(self.user)
+        except KeyError:
+            raise Unavailable(f"sway: no user {self.user} to run it as (it refuses to run as root)") from None
         report = os.path.join(self.runtime, "display")
         config = os.path.join(self.runtime, "config")
         with open(config, "w") as f:
@@ -299,7 +317,6 @@ class Sway(Desktop):
         entry = pwd.getpwnam(self.user)
         os.chown(self.runtime, entry.pw_uid, entry.pw_gid)
         os.chown(config, entry.pw_uid, entry.pw_gid)
-        os.chmod(self.log_path if os.path.exists(self.log_path) else config, 0o644)
         self.spawn(["sway", "--config", config], self.base_env({
             "WLR_BACKENDS": "x11", "WLR_RENDERER": "pixman", "WLR_X11_OUTPUTS": "1",
             "USER": self.user, "LOGNAME": self.user}), user=self.user)
@@ -313,6 +330,7 @@ class KWin(Desktop):
     program = "kwin_wayland"
 
     def launch(self):
+        _need_dbus(self.name)
         binary = shutil.which(self.program)
         try:
             runs = subprocess.run([binary, "--version"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,

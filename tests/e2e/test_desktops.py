@@ -12,6 +12,7 @@ A desktop that cannot start on this machine is skipped with the reason printed.
 import array
 import math
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -24,7 +25,7 @@ import gamemodel  # noqa: E402
 import xharness  # noqa: E402
 from gamemodel import HEIGHT, WIDTH  # noqa: E402
 from xgrab import Grabber  # noqa: E402
-from xharness import HarnessError, Program, XServer, built  # noqa: E402
+from xharness import HarnessError, Program, built  # noqa: E402
 
 # The intro plays for about two seconds before the board shows.
 INTRO_SECONDS = 2.0
@@ -62,9 +63,16 @@ def scaled(picture, scale):
     return out
 
 
+def need_xrdb():
+    if not shutil.which("xrdb"):
+        print("\nskipping: xrdb is not installed", flush=True)
+        raise unittest.SkipTest("xrdb is not installed: no resource database can be set")
+
+
 def set_resources(server, text):
     """Sets the screen's resource database as a desktop's settings do (`xrdb -merge`);
     None removes it."""
+    need_xrdb()
     argv = ["xrdb", "-remove"] if text is None else ["xrdb", "-merge"]
     done = subprocess.run(argv, input=(text or "").encode() + b"\n", env=server.env(), capture_output=True,
                           timeout=xharness.DEFAULT_TIMEOUT)
@@ -338,6 +346,7 @@ class HiDPITest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        need_xrdb()
         # Room for the window at four times its size.
         cls.desktop = desktops.PlainX(1920, 1200).start()
 
