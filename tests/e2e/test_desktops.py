@@ -388,7 +388,8 @@ class HiDPITest(unittest.TestCase):
             if got != expected:
                 wrong.append(f"{resources!r}: {got[0]} x {got[1]} at ({got[2]}, {got[3]}), not the {scale}x "
                              f"{expected[0]} x {expected[1]} centred at ({expected[2]}, {expected[3]})")
-        self.assertEqual(wrong, [], "window size and place by the resource database")
+        if wrong:
+            self.fail("window size and place by the resource database:\n" + "\n".join(wrong))
 
     def test_at_192_dpi_each_page_pixel_is_a_2x2_block_and_the_pointer_works_at_2x(self):
         scene = self.start_at("Xft.dpi: 192", 2)
