@@ -142,6 +142,7 @@ private:
     unsigned int handedButton_ = 0;  // the X button of a drag the window manager moves, or 0
     int pressRootX_ = 0;             // where the last press was, on the desktop
     int pressRootY_ = 0;
+    Time pressTime_ = 0;             // the server's time of the last press
     Clock::time_point lastPresent_{};
     std::vector<SDL_Rect> spans_;
     std::vector<std::uint32_t> scaledRow_;  // one page row widened to the window's scale

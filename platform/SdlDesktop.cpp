@@ -61,9 +61,10 @@ bool ArrivesAt(Display* display, Window window, int x, int y, int patienceMs) {
     }
 }
 
-void HandMoveToWindowManager(Display* display, Window window, unsigned int button, int rootX, int rootY) {
+void HandMoveToWindowManager(Display* display, Window window, unsigned int button, int rootX, int rootY,
+                             Time pressTime) {
     // The press gave this program the pointer; the window manager needs it to move the window.
-    XUngrabPointer(display, CurrentTime);
+    XUngrabPointer(display, pressTime);
     XEvent message{};
     message.xclient.type = ClientMessage;
     message.xclient.window = window;

@@ -25,6 +25,7 @@ bool ArrivesAt(Display* display, Window window, int x, int y, int patienceMs);
 // Hands the move of the window to the window manager for the rest of the drag that
 // `button` (1 to 3, X's numbering) holds, the drag having begun with the pointer at
 // (rootX, rootY): the window manager moves the window by the pointer's movement from there.
-void HandMoveToWindowManager(Display* display, Window window, unsigned int button, int rootX, int rootY);
+void HandMoveToWindowManager(Display* display, Window window, unsigned int button, int rootX, int rootY,
+                             Time pressTime);
 
 }  // namespace platform

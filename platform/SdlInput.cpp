@@ -100,6 +100,7 @@ void SdlBackend::TranslateX(const XEvent& event) {
             heldButtons_ |= 1u << button.button;
             pressRootX_ = button.x_root;
             pressRootY_ = button.y_root;
+            pressTime_ = button.time;
             // The server's own time of the press: SDL's timestamps come in steps of the pump.
             const auto nowMs = static_cast<std::uint32_t>(button.time);
             const std::int32_t type = ClassifyPress(lastPressMs_, nowMs, hadPress_);
@@ -119,9 +120,13 @@ void SdlBackend::TranslateX(const XEvent& event) {
             return;
         }
         case EnterNotify:
-            // Back in the window after a move the window manager made: some keep the
-            // release to themselves (or send it only later).
-            if (event.xcrossing.window == xWindow_) EndHandedMoveUnlessHeld(false);
+            // Back in the window after a move the window manager made, the button up: some
+            // keep the release to themselves (or send it only later). Handing the move over
+            // gives up the pointer, which may bring the window an entry with the button still
+            // down: that one ends nothing.
+            if (event.xcrossing.window == xWindow_ && handedButton_ != 0) {
+                EndHandedMoveUnlessHeld((event.xcrossing.state & (Button1Mask << (handedButton_ - 1))) != 0);
+            }
             return;
         case DestroyNotify:
             // Another program destroyed the window: there is nowhere left to draw.

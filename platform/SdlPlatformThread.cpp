@@ -22,8 +22,10 @@ namespace {
 
 thread_local bool OnThisThread = false;
 
-// How long a window manager may take to carry out a move before it counts as refused.
-constexpr int MovePatienceMs = 100;
+// How long a window manager may take to carry out a move before it counts as refused
+// (those that carry them out take a few milliseconds). Misjudged, a drag is handed to the
+// window manager, which moves the window with the pointer too.
+constexpr int MovePatienceMs = 50;
 
 // Xlib's own handlers call exit() from this thread, whose exit handlers would then wait
 // for this same thread; and a dump of the failed request tells a player nothing. With the
@@ -221,7 +223,10 @@ void SdlBackend::MoveWindow(int x, int y) {
                                 : heldButtons_ & (1u << Button3) ? Button3
                                                                  : 0;
     if (!movesRefused_ || button == 0) {
-        SDL_SetWindowPosition(window_, x, y);
+        // Straight to the server: SDL's own call waits up to a tenth of a second for a move
+        // that a refusing window manager never makes, while the pointer runs ahead. The
+        // window has no frame of its own, so its position is its top-left pixel's.
+        XMoveWindow(display_, xWindow_, x, y);
         // A window manager that ignores the program's moves leaves the window where it was
         // and says nothing; one that carries them out does so within milliseconds.
         const bool arrived = ArrivesAt(display_, xWindow_, x, y, MovePatienceMs);
@@ -231,7 +236,7 @@ void SdlBackend::MoveWindow(int x, int y) {
         if (button == 0) return;
     }
     // From where the drag began, so that the step just refused is made up too.
-    HandMoveToWindowManager(display_, xWindow_, button, pressRootX_, pressRootY_);
+    HandMoveToWindowManager(display_, xWindow_, button, pressRootX_, pressRootY_, pressTime_);
     handedButton_ = button;
 }
 

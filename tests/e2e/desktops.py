@@ -297,6 +297,9 @@ class Sway(Desktop):
     name = "sway"
     program = "sway"
     user = "nobody"  # it refuses to run as root
+    # It ignores a program's own moves, and a move handed to it follows the pointer from
+    # where the pointer is when it is asked, not from where the drag began.
+    handed_move_starts_at_pointer = True
 
     def launch(self):
         if not shutil.which("xhost"):
