@@ -16,6 +16,11 @@ set(TUMBLIX_APP_ID "org.tumblix.Tumblix")
 set(TUMBLIX_PACKAGE_MAINTAINER "Tumblix developers <developers@tumblix.org>"
     CACHE STRING "Maintainer line of the Debian package")
 
+# Folders made by the install get the usual modes whatever the umask, so that a package
+# staged under another umask has the same folders.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 set(TUMBLIX_PICTURES Res/bg.bmp Res/emblem.bmp Res/Victory.bmp)
 set(TUMBLIX_ICON_SIZES 48 64 128 256)
 
@@ -153,6 +158,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # The runtime libraries (SDL2's among them) come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# The times in the package come from the sources (see PackageTime.cmake.in); the build
+# paths are kept out of the program by TUMBLIX_REPRODUCIBLE.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/PackageTime.cmake.in ${PROJECT_BINARY_DIR}/PackageTime.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/PackageTime.cmake)
 
 set(CPACK_SOURCE_GENERATOR "TGZ")
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build[^/]*/" "/out/")
