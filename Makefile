@@ -26,12 +26,12 @@ run: build
 	./$(BUILD)/tumblix
 
 # The Debian package, build/tumblix_<version>_<arch>.deb. The same sources give the same
-# bytes wherever they are built: the build paths are mapped out of the program and every
-# time in the package is the last commit's.
+# bytes wherever they are built: the build paths are mapped out of the program, every
+# time in the package is the last commit's, and the umask is fixed because the archive
+# members take their modes from the files cpack writes.
 package: deps
 	scripts/install-deps package
 	$(CONFIGURE) -DTUMBLIX_TESTS=OFF -DTUMBLIX_REPRODUCIBLE=ON
-	# The archive members take their modes from the files cpack writes.
 	umask 022 && cmake --build $(BUILD) -j $(JOBS) --target package
 
 # The window backend's demo: draws a test picture and echoes input; Esc ends it.
@@ -40,7 +40,8 @@ demo: test-deps
 	cmake --build $(BUILD) -j $(JOBS) --target tumblix_sdl_demo
 	./$(BUILD)/tests/tumblix_sdl_demo
 
-# Every test: the normal build, the sanitizer builds and a bounded fuzzing run.
+# Every test: the normal build, the other build configurations, the sanitizer builds and a
+# bounded fuzzing run.
 test: test-deps
 	scripts/run-tests all
 
