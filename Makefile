@@ -14,26 +14,34 @@ test-deps:
 	scripts/install-deps test
 
 # The game alone needs only the build packages; the tests are configured by `make test`.
+# A plain build does not treat warnings as errors: a newer compiler may add warnings.
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMBLIX_WERROR=OFF
+
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMBLIX_TESTS=OFF
+	$(CONFIGURE) -DTUMBLIX_TESTS=OFF -DTUMBLIX_REPRODUCIBLE=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target tumblix
 
 # The game reads Res/ from its working directory, which is this folder.
 run: build
 	./$(BUILD)/tumblix
 
-# The Debian package, build/tumblix_<version>_<arch>.deb.
-package: build
+# The Debian package, build/tumblix_<version>_<arch>.deb. The same sources give the same
+# bytes wherever they are built: the build paths are mapped out of the program, every
+# time in the package is the last commit's, and the umask is fixed because the archive
+# members take their modes from the files cpack writes.
+package: deps
 	scripts/install-deps package
-	cmake --build $(BUILD) --target package
+	$(CONFIGURE) -DTUMBLIX_TESTS=OFF -DTUMBLIX_REPRODUCIBLE=ON
+	umask 022 && cmake --build $(BUILD) -j $(JOBS) --target package
 
 # The window backend's demo: draws a test picture and echoes input; Esc ends it.
 demo: test-deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMBLIX_TESTS=ON
+	$(CONFIGURE) -DTUMBLIX_TESTS=ON -DTUMBLIX_REPRODUCIBLE=OFF
 	cmake --build $(BUILD) -j $(JOBS) --target tumblix_sdl_demo
 	./$(BUILD)/tests/tumblix_sdl_demo
 
-# Every test: the normal build, the sanitizer builds and a bounded fuzzing run.
+# Every test: the normal build, the other build configurations, the sanitizer builds and a
+# bounded fuzzing run.
 test: test-deps
 	scripts/run-tests all
 

@@ -16,8 +16,57 @@ set(TUMBLIX_APP_ID "org.tumblix.Tumblix")
 set(TUMBLIX_PACKAGE_MAINTAINER "Tumblix developers <developers@tumblix.org>"
     CACHE STRING "Maintainer line of the Debian package")
 
+# Folders made by the install get the usual modes whatever the umask, so that a package
+# staged under another umask has the same folders.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 set(TUMBLIX_PICTURES Res/bg.bmp Res/emblem.bmp Res/Victory.bmp)
 set(TUMBLIX_ICON_SIZES 48 64 128 256)
+
+# --- Removal ---------------------------------------------------------------------------------
+
+# Runs before anything is installed: notes in install_folders.txt each folder that this
+# install is about to make, so that `uninstall` can remove those folders again and only
+# those. Staged installs (DESTDIR, as cpack makes) are not removed that way and note nothing.
+set(TUMBLIX_INSTALL_FOLDERS
+    "${TUMBLIX_PROGRAM_DIR}" "${TUMBLIX_DATA_DIR}/Res" "${CMAKE_INSTALL_DATADIR}/applications"
+    "${CMAKE_INSTALL_DATADIR}/metainfo" "${CMAKE_INSTALL_MANDIR}/man6" "${TUMBLIX_DOC_DIR}")
+foreach(size IN LISTS TUMBLIX_ICON_SIZES)
+  list(APPEND TUMBLIX_INSTALL_FOLDERS "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
+endforeach()
+install(CODE "
+  if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
+    set(_tumblixFolders [==[${TUMBLIX_INSTALL_FOLDERS}]==])
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      list(APPEND _tumblixFolders games)
+    else()
+      list(APPEND _tumblixFolders [==[${CMAKE_INSTALL_BINDIR}]==])
+    endif()
+    set(_tumblixRecord [==[${PROJECT_BINARY_DIR}/install_folders.txt]==])
+    set(_tumblixMade \"\")
+    if(EXISTS \"\${_tumblixRecord}\")
+      file(STRINGS \"\${_tumblixRecord}\" _tumblixMade)
+    endif()
+    foreach(_tumblixFolder IN LISTS _tumblixFolders)
+      if(NOT IS_ABSOLUTE \"\${_tumblixFolder}\")
+        set(_tumblixFolder \"\${CMAKE_INSTALL_PREFIX}/\${_tumblixFolder}\")
+      endif()
+      while(NOT EXISTS \"\${_tumblixFolder}\" AND NOT IS_SYMLINK \"\${_tumblixFolder}\")
+        list(APPEND _tumblixMade \"\${_tumblixFolder}\")
+        get_filename_component(_tumblixFolder \"\${_tumblixFolder}\" DIRECTORY)
+      endwhile()
+    endforeach()
+    list(REMOVE_DUPLICATES _tumblixMade)
+    list(JOIN _tumblixMade \"\\n\" _tumblixMade)
+    file(WRITE \"\${_tumblixRecord}\" \"\${_tumblixMade}\\n\")
+  endif()
+")
+
+# `cmake --build build --target uninstall` undoes `cmake --install build`.
+add_custom_target(uninstall
+                  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake
+                  VERBATIM)
 
 # --- The launcher ---------------------------------------------------------------------------
 
@@ -153,6 +202,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # The runtime libraries (SDL2's among them) come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# The times in the package come from the sources (see PackageTime.cmake.in); the build
+# paths are kept out of the program by TUMBLIX_REPRODUCIBLE.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/PackageTime.cmake.in ${PROJECT_BINARY_DIR}/PackageTime.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/PackageTime.cmake)
 
 set(CPACK_SOURCE_GENERATOR "TGZ")
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build[^/]*/" "/out/")

@@ -10,13 +10,15 @@
 // Points the format leaves to the reader, decided here:
 // - A 12-byte info header has 3-byte palette entries; longer headers have 4-byte ones.
 // - Only 1-, 4- and 8-bit pictures have a palette. It holds 2^bits entries, or fewer
-//   when the colours-used count says so; an entry the file does not hold before the pixel
-//   data (or does not hold at all) is opaque black.
+//   when the colours-used count says so; pixels that index past it are opaque black. A
+//   palette that the pixel data or the end of the file cuts short is a read error.
 // - Masks live inside headers of 108 bytes and more (red, green, blue, alpha at 40..52),
 //   and inside the 52-byte (red, green, blue) and 56-byte (and alpha) headers; after any
 //   other header the three masks red, green, blue follow it. A mask of 0 gives 0.
-// - 32-bit bit-field pictures take alpha from the alpha mask where the header has one,
-//   else alpha is 0; every other depth is opaque.
+// - 32-bit bit-field pictures take alpha from the alpha mask where the header has a
+//   non-zero one; without one they are opaque, like every other depth but plain 32-bit
+//   pictures, which keep their fourth byte. A picture that declares no transparency must
+//   not come out invisible under the alpha blit.
 // - Run-length pictures: pixels that the data skips (a delta, an early end of line or of
 //   the picture) keep what the image held; a run is clipped to its row and never spills
 //   into the next. A row is stored into the image when it ends, so data cut short leaves
@@ -102,7 +104,7 @@ struct Picture {
     std::uint64_t pixelOffset = 0;
     RowForm form = RowForm::Palette8;
     Channel red, green, blue, alpha;
-    std::uint32_t fixedAlpha = 0;  // 0xFF000000 for depths below 32, which are opaque whatever their masks
+    std::uint32_t fixedAlpha = 0;  // 0xFF000000 for pictures opaque whatever their pixels say
     std::uint32_t palette[256] = {};
 };
 
@@ -178,7 +180,7 @@ bool ReadHeaders(ByteSource& source, Picture& p) {
         p.green.Set(masks[1]);
         p.blue.Set(masks[2]);
         p.alpha.Set(masks[3]);
-        p.fixedAlpha = p.bits < 32 ? Opaque : 0;
+        p.fixedAlpha = p.bits < 32 || masks[3] == 0 ? Opaque : 0;
         p.form = p.bits == 16 ? RowForm::Masked16 : p.bits == 24 ? RowForm::Masked24 : RowForm::Masked32;
     } else if (p.bits == 16) {
         p.red.Set(0x7C00);
@@ -201,11 +203,9 @@ bool ReadHeaders(ByteSource& source, Picture& p) {
         if (coloursUsed != 0 && coloursUsed < count) count = coloursUsed;
         // headersEnd <= fileSize (the headers were read) and <= pixelOffset (checked).
         const std::uint64_t room = (std::min(p.pixelOffset, fileSize) - headersEnd) / entrySize;
-        count = std::min(count, room);
+        if (room < count) return false;
         std::uint8_t entries[256 * 4];
-        if (count > 0 && !source.ReadAt(headersEnd, entries, static_cast<std::size_t>(count * entrySize))) {
-            return false;
-        }
+        if (!source.ReadAt(headersEnd, entries, static_cast<std::size_t>(count * entrySize))) return false;
         for (std::uint64_t i = 0; i < 256; ++i) {
             const std::uint8_t* e = entries + i * entrySize;
             p.palette[i] = i < count ? Opaque | U24(e) : OpaqueBlack;

@@ -10,6 +10,7 @@ since Esc goes to the window under the pointer and games on one server would ove
 import os
 import queue
 import random
+import re
 import shutil
 import stat
 import struct
@@ -240,6 +241,57 @@ if os.geteuid() == 0:
     FORMS.append(Form("mode-000-unprivileged", make_unreadable, True, unprivileged=True))
 
 
+# ---- The unprivileged game ---------------------------------------------------------
+
+SANITIZER_OPTIONS = ("ASAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS")
+SUPPRESSIONS = re.compile(r"""suppressions=('[^']*'|"[^"]*"|[^\s:,]+)""")
+
+
+def unprivileged_argv(folder, game):
+    """The command that starts a copy of `game` in `folder` as user nobody. Nothing of the
+    checkout may be named in it: the checkout need not be readable by anyone but its owner,
+    so the binary and the sanitizers' suppression files are copied into the folder."""
+    own_copy = os.path.join(folder, "tumblix")
+    shutil.copy(game, own_copy)
+    os.chmod(own_copy, 0o755)
+    settings = []
+    for variable in SANITIZER_OPTIONS:
+        value = os.environ.get(variable)
+        if not value:
+            continue
+
+        def copied(found, variable=variable):
+            source = found.group(1).strip("'\"")
+            target = os.path.join(folder, variable.lower() + ".supp")
+            shutil.copy(source, target)
+            os.chmod(target, 0o644)
+            return f"suppressions={target}"
+        settings.append(f"{variable}={SUPPRESSIONS.sub(copied, value)}")
+    return ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env", *settings, own_copy]
+
+
+def unprivileged_unavailable():
+    """Why an unprivileged game cannot start here, or None when it can: setpriv must exist
+    and user nobody must reach a fresh temporary folder."""
+    if shutil.which("setpriv") is None:
+        return "setpriv is not installed"
+    folder = tempfile.mkdtemp(prefix="tumblix-hostile-probe-")
+    try:
+        os.chmod(folder, 0o755)
+        probe = os.path.join(folder, "probe")
+        write_bytes(probe, b"")
+        os.chmod(probe, 0o644)
+        reached = subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                  "test", "-r", probe], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE, timeout=xharness.DEFAULT_TIMEOUT)
+        if reached.returncode != 0:
+            return (f"user nobody cannot read {probe} (is {tempfile.gettempdir()} closed to others?) "
+                    f"{reached.stderr.decode(errors='replace').strip()}")
+        return None
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def tile_pixel_of(picture_bytes):
     """The window pixel at TILE_PIXEL that an uncompressed bottom-up 24- or 32-bit tile
     picture gives, or None for another form."""
@@ -313,12 +365,7 @@ def run_case(server, picture, form, good_pictures, game):
         victim = os.path.join(res, picture)
         form.make(victim, good_pictures[picture])
 
-        argv = [game]
-        if form.unprivileged:
-            own_copy = os.path.join(folder, "tumblix")
-            shutil.copy(game, own_copy)
-            os.chmod(own_copy, 0o755)
-            argv = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", own_copy]
+        argv = unprivileged_argv(folder, game) if form.unprivileged else [game]
 
         started = time.monotonic()
         program = Program(server, argv, cwd=folder)
@@ -383,10 +430,17 @@ class HostilePictures(unittest.TestCase):
     """One test per picture file and hostile form; all of them run in setUpClass."""
 
     outcomes = {}
+    unprivileged_skipped = None
 
     @classmethod
     def setUpClass(cls):
         game = built("tumblix")
+        cases = CASES
+        if any(form.unprivileged for _, form in CASES):
+            cls.unprivileged_skipped = unprivileged_unavailable()
+            if cls.unprivileged_skipped:
+                print(f"skipping the unprivileged cases: {cls.unprivileged_skipped}")
+                cases = [(picture, form) for picture, form in CASES if not form.unprivileged]
         good = {}
         for name in PICTURES:
             with open(os.path.join(xharness.source_dir, "Res", name), "rb") as source:
@@ -394,11 +448,11 @@ class HostilePictures(unittest.TestCase):
         servers = queue.Queue()
         # The games mostly wait out their intros and the polls are cheap, so two servers a
         # core keep the run short without starving any start.
-        count = max(2, min(24, 2 * len(os.sched_getaffinity(0)), len(CASES)))
+        count = max(2, min(24, 2 * len(os.sched_getaffinity(0)), len(cases)))
         for _ in range(count):
             servers.put(XServer(SCREEN, SCREEN).start())
         work = queue.Queue()
-        for case in CASES:
+        for case in cases:
             work.put(case)
 
         def worker():
@@ -421,11 +475,13 @@ class HostilePictures(unittest.TestCase):
             servers.get().stop()
         starts = [o.start_seconds for o in cls.outcomes.values() if o.start_seconds is not None]
         if starts:
-            print(f"{len(CASES)} starts on {count} X servers in {time.monotonic() - started:.1f} s; "
+            print(f"{len(cases)} starts on {count} X servers in {time.monotonic() - started:.1f} s; "
                   f"start to main loop {min(starts):.2f} to {max(starts):.2f} s")
 
     def check(self, picture, form):
-        outcome = self.outcomes.get((picture, form))
+        if form.unprivileged and self.unprivileged_skipped:
+            self.skipTest(self.unprivileged_skipped)
+        outcome = self.outcomes.get((picture, form.name))
         self.assertIsNotNone(outcome, "the case did not run")
         if outcome.failure:
             self.fail(outcome.failure)
@@ -434,12 +490,12 @@ class HostilePictures(unittest.TestCase):
 def _add_test(picture, form):
     def test(self):
         self.check(picture, form)
-    name = f"test_{picture.split('.')[0].lower()}_{form.replace('-', '_')}"
+    name = f"test_{picture.split('.')[0].lower()}_{form.name.replace('-', '_')}"
     setattr(HostilePictures, name, test)
 
 
 for _picture, _form in CASES:
-    _add_test(_picture, _form.name)
+    _add_test(_picture, _form)
 
 
 if __name__ == "__main__":

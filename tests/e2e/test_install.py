@@ -155,7 +155,8 @@ class DataFilesTest(unittest.TestCase):
         for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "FILES", "EXIT STATUS"):
             self.assertRegex(text, rf"(?m)^{heading}$")
         for word in ("anticlockwise", "clockwise", "Reset", "New", "title bar", "close box",
-                     "Esc", "Res/bg.bmp", "status 0"):
+                     "Esc", "Res/bg.bmp", "status 0", "status 1", "cannot open its window",
+                     "X protocol error"):
             self.assertIn(word, re.sub(r"\s+", " ", text))
         self.assertIn(f"Tumblix {ProjectVersion()}", text)
         # The NAME line is what whatis and apropos index.
@@ -258,6 +259,32 @@ class InstallTreeTest(unittest.TestCase, TreeChecks):
         self.assertIn(os.path.join(tree, "share/games/tumblix"), result.stderr)
 
 
+class UninstallTest(unittest.TestCase):
+    def test_uninstall_removes_the_files_and_the_folders_it_made(self):
+        temp = tempfile.mkdtemp(prefix="tumblix-uninstall-")
+        try:
+            prefix = os.path.join(temp, "a prefix")
+            # Folders that were there before, one of them empty: both stay.
+            kept = [os.path.join(prefix, "share", "applications"), os.path.join(prefix, "bin")]
+            for folder in kept:
+                os.makedirs(folder)
+            with open(os.path.join(kept[0], "other.desktop"), "w") as f:
+                f.write("[Desktop Entry]\n")
+            # Twice: the second install makes no folder, and the first one's are still removed.
+            for _ in range(2):
+                result = Run(["cmake", "--install", xharness.build_dir, "--prefix", prefix])
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertIn("bin/tumblix", FilesUnder(prefix))
+            result = Run(["cmake", "--build", xharness.build_dir, "--target", "uninstall"])
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            left = sorted(os.path.relpath(os.path.join(d, n), temp)
+                          for d, dirs, files in os.walk(temp) for n in dirs + files)
+            self.assertEqual(left, ["a prefix", "a prefix/bin", "a prefix/share", "a prefix/share/applications",
+                                    "a prefix/share/applications/other.desktop"])
+        finally:
+            shutil.rmtree(temp, ignore_errors=True)
+
+
 def ExpectedBackgroundPixel(tile, x, y):
     """Window pixel (x, y) of the background: its tile pixel alpha-blitted over the clear."""
     r, g, b, a = tile[(y - TileOriginY) % 64][(x - TileOriginX) % 64]
@@ -324,6 +351,23 @@ class DebianPackageTest(unittest.TestCase, TreeChecks):
         output = result.stdout + result.stderr
         self.assertEqual(result.returncode, 0, output)
         self.assertFalse(re.search(r"^[WE]:", output, re.M), output)
+
+    def test_lintian_finds_nothing(self):
+        result = Run(["lintian", "--fail-on", "error,warning", self.deb], timeout=300)
+        output = result.stdout + result.stderr
+        self.assertEqual(result.returncode, 0, output)
+        self.assertFalse(re.search(r"^[EW]:", output, re.M), output)
+
+    def test_no_web_address_but_the_copyright_format(self):
+        # An address in an installed file must be real: the one the copyright file's
+        # format requires is the only one.
+        allowed = {"https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"}
+        for path in FilesUnder(self.root):
+            data = ReadBytes(os.path.join(self.root, path))
+            if path.endswith(".gz"):
+                data = gzip.decompress(data)
+            found = set(re.findall(rb"(?:https?|ftp)://[^\s<>\"']+", data))
+            self.assertEqual({a.decode() for a in found} - allowed, set(), path)
 
     def test_launcher_starts_the_game_with_its_pictures(self):
         cwd = os.path.join(self.temp, "somewhere")

@@ -41,8 +41,6 @@ std::vector<std::pair<std::string, BmpLayout>> Forms() {
     return {
         {"1bit", {.width = 9, .height = 2, .bits = 1, .palette = Greys(2), .rows = Ramp(9, 2, 1)}},
         {"4bit", {.width = 3, .height = 2, .bits = 4, .palette = Greys(16), .rows = Ramp(3, 2, 4)}},
-        {"4bit-short-palette",
-         {.width = 5, .height = 1, .bits = 4, .palette = Greys(3), .rows = Ramp(5, 1, 4)}},
         {"8bit", {.width = 3, .height = 2, .bits = 8, .palette = Greys(256), .rows = Ramp(3, 2, 8)}},
         {"8bit-core",
          {.infoSize = 12, .width = 3, .height = 2, .bits = 8, .palette = Greys(256), .rows = Ramp(3, 2, 8)}},
@@ -146,6 +144,7 @@ std::vector<std::pair<std::string, BmpLayout>> Forms() {
           .height = 2,
           .bits = 8,
           .compression = 1,
+          .coloursUsed = 16,
           .palette = Greys(16),
           .data = {10, 1, 0, 0, 0, 5, 7, 8, 9, 10, 11, 0, 0, 1}}},
         {"rle8-no-wrap",
@@ -153,6 +152,7 @@ std::vector<std::pair<std::string, BmpLayout>> Forms() {
           .height = 2,
           .bits = 8,
           .compression = 1,
+          .coloursUsed = 16,
           .palette = Greys(16),
           .data = {5, 1, 2, 2, 0, 0, 1, 3, 0, 1}}},
         {"rle8-ends-with-end-of-line",
@@ -160,6 +160,7 @@ std::vector<std::pair<std::string, BmpLayout>> Forms() {
           .height = 2,
           .bits = 8,
           .compression = 1,
+          .coloursUsed = 16,
           .palette = Greys(16),
           .data = {2, 1, 0, 0, 2, 2, 0, 0}}},
         {"rle8-delta-past-top",
@@ -167,6 +168,7 @@ std::vector<std::pair<std::string, BmpLayout>> Forms() {
           .height = 3,
           .bits = 8,
           .compression = 1,
+          .coloursUsed = 16,
           .palette = Greys(16),
           .data = {2, 1, 0, 2, 0, 5}}},
         {"rle8-delta-past-right",
@@ -174,6 +176,7 @@ std::vector<std::pair<std::string, BmpLayout>> Forms() {
           .height = 2,
           .bits = 8,
           .compression = 1,
+          .coloursUsed = 16,
           .palette = Greys(16),
           .data = {0, 2, 255, 0, 3, 1, 0, 0, 2, 2, 0, 1}}},
         {"rle4-every-code",
@@ -223,8 +226,12 @@ Bytes BaseRle8() {
                     .height = 2,
                     .bits = 8,
                     .compression = 1,
+                    .coloursUsed = 16,
                     .palette = Greys(16),
                     .data = {2, 1, 0, 0, 2, 2, 0, 1}});
+}
+Bytes Base4ShortPalette() {
+    return MakeBmp({.width = 5, .height = 1, .bits = 4, .palette = Greys(3), .rows = Ramp(5, 1, 4)});
 }
 Bytes BaseRle4() {
     return MakeBmp({.width = 2,
@@ -290,6 +297,9 @@ std::vector<Damage> Damages() {
         {"core-width-0", BaseCore8, set16(18, 0)},
         {"core-height-0", BaseCore8, set16(20, 0)},
         {"core-bits-9", BaseCore8, set16(24, 9)},
+        {"palette-cut-by-pixels", Base8, set32(10, 14 + 40 + 255 * 4)},
+        {"palette-cut-by-pixels-core", BaseCore8, set32(10, 14 + 12 + 255 * 3)},
+        {"palette-short-4bit", Base4ShortPalette, [](Bytes&) {}},
     };
 }
 
@@ -338,7 +348,7 @@ int main(int argc, char** argv) {
         }
     }
     // Sizes far beyond the bytes in the file.
-    BmpLayout huge{.width = 100000, .height = -100000, .bits = 8, .palette = Greys(16)};
+    BmpLayout huge{.width = 100000, .height = -100000, .bits = 8, .coloursUsed = 16, .palette = Greys(16)};
     huge.data = Bytes(64, 7);
     ok = Save(folder, "cut-huge-top-down", MakeBmp(huge)) && ok;
     huge.height = 100000;
@@ -351,6 +361,7 @@ int main(int argc, char** argv) {
                        .height = 100000,
                        .bits = 8,
                        .compression = 1,
+                       .coloursUsed = 16,
                        .palette = Greys(16),
                        .data = {2, 1, 0, 0, 2, 2, 0, 0}})) &&
          ok;

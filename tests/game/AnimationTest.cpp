@@ -1,9 +1,9 @@
 // The turn animation and the intro as the visible page shows them, frame by frame.
 #include <cmath>
 
-#include "gfx/RotoZoom.h"
 #include "tests/game/BoardModel.h"
 #include "tests/game/GameHarness.h"
+#include "tests/support/RotoZoomFormula.h"
 
 namespace {
 
@@ -63,9 +63,9 @@ protected:
     GameRun run;
 };
 
-// The frames are what the blitter draws from the capture at 0, -1, ..., -95 for the left
-// button and 0, 1, ..., 95 for the others, each on the cleared square; the rest of the
-// window keeps the frame before the press.
+// The frames are the square as the pass before showed it, turned by the rule at 0, -1, ...,
+// -95 for the left button and 0, 1, ..., 95 for the others at 0.7 of its size, each on the
+// cleared square; the rest of the window keeps the frame before the press.
 TEST_P(TurnAnimation, NinetySixFramesAtOneDegreeEach) {
     const int button = GetParam();
     const int pressPassEnd = run.TurnAt(Block, button);
@@ -91,18 +91,25 @@ TEST_P(TurnAnimation, NinetySixFramesAtOneDegreeEach) {
     }
     ASSERT_TRUE(SquareVaries(recording.before)) << "a plain square (no glyphs?) cannot tell the angles apart";
 
-    platform::ImageBuffer* scratch = platform::CreateImage(harness::ScreenWidth, harness::ScreenHeight);
-    ASSERT_NE(scratch, nullptr);
+    Page cleared = recording.before;
+    for (int y = SquareTop; y <= SquareBottom; ++y) {
+        for (int x = SquareLeft; x <= SquareRight; ++x) {
+            cleared[static_cast<std::size_t>(y) * harness::ScreenWidth + x] = harness::HighlightColour;
+        }
+    }
+    const auto square = [&](int sx, int sy) {
+        return harness::At(recording.before, SquareLeft + sx, SquareTop + sy);
+    };
     const float sign = button == platform::ButtonLeft ? -1.0f : 1.0f;
     for (int f = 0; f < harness::TurnFrames; ++f) {
-        platform::FillBox(scratch, SquareLeft, SquareTop, SquareRight, SquareBottom,
-                          harness::HighlightColour);
-        RotoZoomPut(scratch, capture, Centre.x, Centre.y, sign * static_cast<float>(f), 0.7f);
+        const Page expected =
+            tests::rotozoom::DirectDraw(cleared, harness::ScreenWidth, harness::ScreenHeight, 76, 76,
+                                        Centre.x, Centre.y, sign * static_cast<float>(f), 0.7f, square);
+        // The blitter writes past the square at some angles; only the square reaches the window.
         EXPECT_TRUE(PageMatches(recording.frames[f], SquareLeft, SquareTop, SquareRight, SquareBottom,
-                                [&](int x, int y) { return platform::PixelRow(scratch, y)[x]; }))
+                                [&](int x, int y) { return harness::At(expected, x, y); }))
             << "frame " << f << " should be at angle " << sign * f;
     }
-    platform::DestroyImage(scratch);
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, TurnAnimation,

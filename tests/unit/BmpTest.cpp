@@ -247,14 +247,32 @@ std::vector<FormCase> FormCases() {
           .masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
           .rows = {{0x01, 0x00, 0xF8, 0xBF, 0xFF, 0xFF, 0x0F, 0x40}}},
          {{0xAAFF8000, 0x5500FFFF}}},
-        {"32 bits, bit fields after a 40-byte header have no alpha",
+        {"32 bits, bit fields after a 40-byte header have no alpha mask: opaque",
          {.width = 1,
           .height = 1,
           .bits = 32,
           .compression = 3,
           .masks = {0xFF0000, 0xFF00, 0xFF},
           .rows = {{0x10, 0x20, 0x30, 0x40}}},
-         {{0x00302010}}},
+         {{0xFF302010}}},
+        {"32 bits, bit fields in a 52-byte header have no alpha mask: opaque",
+         {.infoSize = 52,
+          .width = 1,
+          .height = 1,
+          .bits = 32,
+          .compression = 3,
+          .masks = {0xFF0000, 0xFF00, 0xFF},
+          .rows = {{0x10, 0x20, 0x30, 0x00}}},
+         {{0xFF302010}}},
+        {"32 bits, bit fields in a 124-byte header with alpha mask 0: opaque",
+         {.infoSize = 124,
+          .width = 2,
+          .height = 1,
+          .bits = 32,
+          .compression = 3,
+          .masks = {0xFF0000, 0xFF00, 0xFF, 0},
+          .rows = {{0x10, 0x20, 0x30, 0x00, 0x01, 0x02, 0x03, 0x80}}},
+         {{0xFF302010, 0xFF030201}}},
         {"32 bits, a 56-byte header holds an alpha mask",
          {.infoSize = 56,
           .width = 1,
@@ -264,7 +282,7 @@ std::vector<FormCase> FormCases() {
           .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
           .rows = {{0x10, 0x20, 0x30, 0x40}}},
          {{0x40302010}}},
-        {"a zero mask reads 0, a full mask its top byte",
+        {"a zero mask reads 0 (a zero alpha mask makes it opaque), a full mask its top byte",
          {.infoSize = 108,
           .width = 1,
           .height = 1,
@@ -272,7 +290,7 @@ std::vector<FormCase> FormCases() {
           .compression = 3,
           .masks = {0xFFFFFFFF, 0, 0xFF, 0},
           .rows = {{0x10, 0x20, 0x30, 0x40}}},
-         {{0x00400010}}},
+         {{0xFF400010}}},
         {"8 bits, the colours-used count shortens the palette: the rest is black",
          {.width = 4,
           .height = 1,
@@ -281,13 +299,6 @@ std::vector<FormCase> FormCases() {
           .palette = {0x123456, 0x654321},
           .rows = {{0, 1, 2, 255}}},
          {{0xFF123456, 0xFF654321, 0xFF000000, 0xFF000000}}},
-        {"4 bits, a palette cut short by the pixel data: the rest is black",
-         {.width = 5,
-          .height = 1,
-          .bits = 4,
-          .palette = {0x0000FF, 0x00FF00, 0xFF0000},
-          .rows = {{0x01, 0x23, 0xF0}}},
-         {{0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF000000, 0xFF000000}}},
         {"RLE8: runs, literals, delta, end of line and of picture; skipped pixels stay",
          Rle8Picture(),
          {{M, Grey(6), Grey(6), M},
@@ -372,11 +383,12 @@ std::uint32_t PatternPixel(int x, int y) {
 BmpLayout PatternPicture(bool topDown) {
     BmpLayout layout{.width = 5, .height = topDown ? -4 : 4, .bits = 24};
     for (int y = 0; y < 4; ++y) {
-        std::vector<std::uint8_t> row;
+        // Sized first and written in place: GCC 12 at -O3 takes an insert of an
+        // initialiser list here for a write past the end.
+        std::vector<std::uint8_t> row(5 * 3);
         for (int x = 0; x < 5; ++x) {
             const std::uint32_t p = PatternPixel(x, y);
-            row.insert(row.end(), {static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 8),
-                                   static_cast<std::uint8_t>(p >> 16)});
+            for (int c = 0; c < 3; ++c) row[3 * x + c] = static_cast<std::uint8_t>(p >> (8 * c));
         }
         layout.rows.push_back(row);
     }
@@ -517,8 +529,12 @@ Bytes BaseRle8() {
                     .height = 2,
                     .bits = 8,
                     .compression = 1,
+                    .coloursUsed = 16,
                     .palette = Grey16(),
                     .data = {2, 1, 0, 0, 2, 2, 0, 1}});
+}
+Bytes Base1OneEntry() {
+    return MakeBmp({.width = 2, .height = 2, .bits = 1, .palette = {0x112233}, .rows = {{0x40}, {0x80}}});
 }
 Bytes BaseRle4() {
     return MakeBmp({.width = 2,
@@ -592,6 +608,11 @@ TEST_F(BmpTest, HeaderFieldsOutOfRangeLeaveTheImageUnchanged) {
         {"core header width 0", BaseCore8, set16(18, 0)},
         {"core header height 0", BaseCore8, set16(20, 0)},
         {"core header 9 bits", BaseCore8, set16(24, 9)},
+        // The palette entries a picture uses must all be there before its pixel data.
+        {"palette cut short by the pixel data", Base8, set32(10, 14 + 40 + 255 * 4)},
+        {"12-byte header, palette cut short by the pixel data", BaseCore8, set32(10, 14 + 12 + 255 * 3)},
+        {"1 bit with one palette entry", Base1OneEntry, [](Bytes&) {}},
+        {"colours-used count beyond the entries there", Base1OneEntry, set32(46, 2)},
     };
     for (const Malformed& c : cases) {
         Bytes bytes = c.base();
@@ -683,6 +704,7 @@ TEST_F(BmpTest, HugeSizesOnASmallFileEndAtOnceKeepingTheRowsThere) {
                          .height = 100000,
                          .bits = 8,
                          .compression = 1,
+                         .coloursUsed = 16,
                          .palette = Grey16(),
                          .data = {2, 1, 0, 0, 2, 2, 0, 0}});
     ImageBuffer* rleImage = NewImage(4, 4);

@@ -14,6 +14,7 @@
 
 #include "gfx/RotoZoom.h"
 #include "tests/support/GuardedImage.h"
+#include "tests/support/RotoZoomFormula.h"
 #include "gfx/RotoZoomKernels.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/Platform.h"
@@ -55,68 +56,18 @@ public:
         : tests::GuardedImage(width, height, static_cast<int>(platform::PitchForWidth(width) / 4) + 4, Sentinel) {}
 };
 
-// ---- The rule written out directly, sharing nothing with the blitter ----------------
+using tests::rotozoom::Box;
+using tests::rotozoom::DirectBox;
+using tests::rotozoom::DirectSample;
+using tests::rotozoom::StepwiseBoxAngle;
 
-float StepwiseBoxAngle(float angle) {
-    float b = angle;
-    while (b < 0) b = b + 360.0f;
-    while (b > 360) b = b - 360.0f;
-    while (b > 90) b = b - 90.0f;
-    return b;
-}
-
-struct Box {
-    std::int32_t cosStep;
-    std::int32_t sinStep;
-    double radius;
-    double marginX, marginY;
-    double left, top, right, bottom;  // double: huge scales give huge margins
-};
-
-Box DirectBox(int width, int height, int centreX, int centreY, float angle, float scale) {
-    const double k = 0.0174532925199433;
-    const int hw = width / 2, hh = height / 2;
-    Box box{};
-    box.cosStep = static_cast<std::int32_t>(std::nearbyint(std::cos(angle * k) * 1048576 / scale));
-    box.sinStep = static_cast<std::int32_t>(std::nearbyint(-std::sin(angle * k) * 1048576 / scale));
-    const float b = StepwiseBoxAngle(angle);
-    box.radius = std::ceil(std::max(hw, hh) * std::sin((b + 45.0) * k) / 0.7071067811865475);
-    box.marginX = std::nearbyint(box.radius * static_cast<double>(scale) - hw);
-    box.marginY = std::nearbyint(box.radius * static_cast<double>(scale) - hh);
-    box.left = double(centreX) - hw - box.marginX;
-    box.right = double(centreX) - hw + width + box.marginX;
-    box.top = double(centreY) - hh - box.marginY;
-    box.bottom = double(centreY) - hh + height + box.marginY;
-    return box;
-}
-
-// The source sample of destination pixel (x, y), or false when it lies outside.
-bool DirectSample(const Box& box, int width, int height, int centreX, int centreY, std::int64_t x,
-                  std::int64_t y, int& sx, int& sy) {
-    const auto dx = static_cast<std::uint32_t>(x - centreX), dy = static_cast<std::uint32_t>(y - centreY);
-    const auto c = static_cast<std::uint32_t>(box.cosStep), s = static_cast<std::uint32_t>(box.sinStep);
-    const std::uint32_t u = c * dx - s * dy, v = s * dx + c * dy;
-    sx = width / 2 + (static_cast<std::int32_t>(u) >> 20) + static_cast<int>((u >> 19) & 1);
-    sy = height / 2 + (static_cast<std::int32_t>(v) >> 20) + static_cast<int>((v >> 19) & 1);
-    return sx >= 0 && sx < width && sy >= 0 && sy < height;
-}
-
-// What a destination of pageWidth x pageHeight, filled with `before`, holds afterwards.
+// What a destination of pageWidth x pageHeight, filled with `before`, holds afterwards when
+// the source is the pattern.
 std::vector<std::uint32_t> DirectDraw(const std::vector<std::uint32_t>& before, int pageWidth, int pageHeight,
                                       int width, int height, int centreX, int centreY, float angle,
                                       float scale) {
-    std::vector<std::uint32_t> page = before;
-    const Box box = DirectBox(width, height, centreX, centreY, angle, scale);
-    for (double y = std::max(box.top, 0.0); y <= std::min(box.bottom, pageHeight - 1.0); ++y) {
-        for (double x = std::max(box.left, 0.0); x <= std::min(box.right, pageWidth - 1.0); ++x) {
-            int sx = 0, sy = 0;
-            if (DirectSample(box, width, height, centreX, centreY, std::int64_t(x), std::int64_t(y), sx,
-                             sy)) {
-                page[std::size_t(y) * pageWidth + std::size_t(x)] = Pattern(sx, sy);
-            }
-        }
-    }
-    return page;
+    return tests::rotozoom::DirectDraw(before, pageWidth, pageHeight, width, height, centreX, centreY, angle,
+                                       scale, Pattern);
 }
 
 std::vector<std::uint32_t> Filled(int width, int height) {

@@ -1,0 +1,20 @@
+# Fails when a file of gfx, widgets or game names the window library, or reaches another
+# folder by a relative include ("../platform/Core.h" would get past the include folders).
+#   cmake -DSOURCE_DIR=src -P CheckSources.cmake
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "SOURCE_DIR is not set")
+endif()
+file(GLOB_RECURSE files ${SOURCE_DIR}/gfx/* ${SOURCE_DIR}/widgets/* ${SOURCE_DIR}/game/*)
+set(faults "")
+foreach(file IN LISTS files)
+  file(STRINGS ${file} lines)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "SDL" OR line MATCHES "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*\\.\\.")
+      string(APPEND faults "\n  ${file}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "layering broken:${faults}")
+endif()
+message(STATUS "${SOURCE_DIR}: gfx, widgets and game keep to their layers")
