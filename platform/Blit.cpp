@@ -74,11 +74,9 @@ void BlendRowReference(std::uint32_t* target, const std::uint32_t* source, int c
 void AlphaBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const ImageBuffer* source) {
     BlitSpan span;
     if (!ClipBlit(s, left, top, source, span)) return;
-    const auto blendRow = ChosenRowKernels().alphaBlend;
-    for (int row = 0; row < span.rows; ++row) {
-        const std::uint32_t* from = PixelRow(source, span.sourceY + row) + span.sourceX;
-        blendRow(s.Row(span.targetY + row) + span.targetX, from, span.columns);
-    }
+    ChosenRowKernels().alphaBlendRows({s.Row(span.targetY) + span.targetX, s.pitch,
+                                       PixelRow(source, span.sourceY) + span.sourceX, source->pitch, span.columns,
+                                       span.rows});
 }
 
 void BlendBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const ImageBuffer* source, int level) {
@@ -103,12 +101,22 @@ void BlendBlit(ImageBuffer* target, int x, int y, const ImageBuffer* source, int
 
 namespace {
 
+// A block through a one-row form.
+template <void (*Row)(std::uint32_t*, const std::uint32_t*, int)>
+void EachRow(const PixelRows& r) {
+    auto* target = reinterpret_cast<std::uint8_t*>(r.target);
+    const auto* source = reinterpret_cast<const std::uint8_t*>(r.source);
+    for (int y = 0; y < r.rows; ++y, target += r.targetPitch, source += r.sourcePitch) {
+        Row(reinterpret_cast<std::uint32_t*>(target), reinterpret_cast<const std::uint32_t*>(source), r.columns);
+    }
+}
+
 RowKernels ChooseRowKernels() {
 #if defined(__x86_64__)
-    if (CpuHasAvx2()) return {AlphaBlendRowAvx2, BlendRowAvx2, FillRowAvx2};
-    return {AlphaBlendRowSse2, BlendRowSse2, FillRowSse2};
+    if (CpuHasAvx2()) return {AlphaBlendRowsAvx2, AlphaBlendRowAvx2, BlendRowAvx2, FillRowAvx2};
+    return {EachRow<AlphaBlendRowSse2>, AlphaBlendRowSse2, BlendRowSse2, FillRowSse2};
 #else
-    return {AlphaBlendRowReference, BlendRowReference,
+    return {EachRow<AlphaBlendRowReference>, AlphaBlendRowReference, BlendRowReference,
             [](std::uint32_t* target, int count, std::uint32_t colour) { std::fill_n(target, count, colour); }};
 #endif
 }

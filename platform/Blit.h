@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/Core.h"
@@ -30,11 +31,23 @@ void AlphaBlendRow(std::uint32_t* target, const std::uint32_t* source, int count
 void BlendRowReference(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
 void BlendRow(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
 
+// A block of rows: `columns` pixels in each of `rows` rows, the next row of each side
+// `targetPitch` / `sourcePitch` bytes further on.
+struct PixelRows {
+    std::uint32_t* target = nullptr;
+    std::ptrdiff_t targetPitch = 0;
+    const std::uint32_t* source = nullptr;
+    std::ptrdiff_t sourcePitch = 0;
+    int columns = 0;
+    int rows = 0;
+};
+
 #if defined(__x86_64__)
 // The wide forms, each reached directly by the tests: SSE2 is baseline x86-64; the AVX2
 // ones run only where CpuHasAvx2().
 void AlphaBlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int count);
 void AlphaBlendRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count);
+void AlphaBlendRowsAvx2(const PixelRows& rows);
 void BlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
 void BlendRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
 void FillRowSse2(std::uint32_t* target, int count, std::uint32_t colour);
@@ -42,7 +55,9 @@ void FillRowAvx2(std::uint32_t* target, int count, std::uint32_t colour);
 #endif
 
 // The row kernels that drawing runs: the widest forms this processor has, chosen once.
+// The alpha blend takes a whole block, so that its set-up is paid once per blit.
 struct RowKernels {
+    void (*alphaBlendRows)(const PixelRows& rows);
     void (*alphaBlend)(std::uint32_t* target, const std::uint32_t* source, int count);
     void (*blend)(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
     void (*fill)(std::uint32_t* target, int count, std::uint32_t colour);

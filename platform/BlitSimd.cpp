@@ -132,21 +132,25 @@ __attribute__((target("avx2"))) inline __m256i OpaqueAvx2(__m256i d, __m256i s) 
     return _mm256_sub_epi8(s, below);
 }
 
-}  // namespace
-
-__attribute__((target("avx2"))) void AlphaBlendRowAvx2(std::uint32_t* target, const std::uint32_t* source,
-                                                       int count) {
+// One row of the alpha blend. Inlined into the rows loop, so that the constants are set up
+// once for all rows.
+__attribute__((target("avx2"), always_inline)) inline void AlphaRowAvx2(std::uint32_t* target,
+                                                                       const std::uint32_t* source, int count) {
     const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
         auto* at = reinterpret_cast<__m256i*>(target + i);
-        // One test tells the three kinds of run apart: alpha bits both set and clear
-        // (the mixed case goes first, it is the one that costs), all set, or none.
-        if (_mm256_testnzc_si256(s, alphaBytes)) {
+        // The top alpha bits, one cheap mask, settle most mixed runs (the case that costs,
+        // so it goes first); where they all agree, the whole alpha bytes decide: all 255,
+        // all 0 (nothing to do), or mixed after all.
+        const unsigned tops = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(s)));
+        if (tops - 1 < 0xFEu) {
             _mm256_storeu_si256(at, AlphaMixAvx2(_mm256_loadu_si256(at), s));
         } else if (_mm256_testc_si256(s, alphaBytes)) {
             _mm256_storeu_si256(at, OpaqueAvx2(_mm256_loadu_si256(at), s));
+        } else if (!_mm256_testz_si256(s, alphaBytes)) {
+            _mm256_storeu_si256(at, AlphaMixAvx2(_mm256_loadu_si256(at), s));
         }
     }
     if (i < count) {
@@ -158,6 +162,21 @@ __attribute__((target("avx2"))) void AlphaBlendRowAvx2(std::uint32_t* target, co
         const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(source + i), mask);
         _mm256_maskstore_epi32(at, mask, AlphaMixAvx2(_mm256_maskload_epi32(at, mask), s));
     }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void AlphaBlendRowsAvx2(const PixelRows& rows) {
+    auto* target = reinterpret_cast<std::uint8_t*>(rows.target);
+    const auto* source = reinterpret_cast<const std::uint8_t*>(rows.source);
+    for (int y = 0; y < rows.rows; ++y, target += rows.targetPitch, source += rows.sourcePitch) {
+        AlphaRowAvx2(reinterpret_cast<std::uint32_t*>(target), reinterpret_cast<const std::uint32_t*>(source),
+                     rows.columns);
+    }
+}
+
+void AlphaBlendRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count) {
+    AlphaBlendRowsAvx2({target, 0, source, 0, count, 1});
 }
 
 namespace {

@@ -164,6 +164,7 @@ TEST(BlitKernel, DrawingRunsTheWidestFormsTheProcessorHas) {
         break;
     }
     const RowKernels& chosen = ChosenRowKernels();
+    EXPECT_EQ(chosen.alphaBlendRows == AlphaBlendRowsAvx2, CpuHasAvx2());
     EXPECT_EQ(chosen.alphaBlend, CpuHasAvx2() ? AlphaBlendRowAvx2 : AlphaBlendRowSse2);
     EXPECT_EQ(chosen.blend, CpuHasAvx2() ? BlendRowAvx2 : BlendRowSse2);
     EXPECT_EQ(chosen.fill, CpuHasAvx2() ? FillRowAvx2 : FillRowSse2);
@@ -208,6 +209,31 @@ TEST(BlitKernel, WideFormsMatchTheReferenceOnMixedRows) {
     }
 }
 #endif
+
+// The block forms: rows of every width apart by pitches wider than the rows, so that a
+// wrong step from row to row, or a write past a row's end, shows in the pixels between.
+TEST(BlitKernel, BlocksOfRowsMatchTheReferenceRowByRow) {
+    std::mt19937 random(77);
+    constexpr int Pitch = 48, Rows = 5;  // in pixels; rows are at most 40 wide
+    std::vector<std::uint32_t> source(Pitch * Rows), target(Pitch * Rows), want(Pitch * Rows);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int columns = static_cast<int>(random() % 41);
+        const int rows = 1 + static_cast<int>(random() % Rows);
+        for (std::uint32_t& p : source) p = random() & (random() % 2 ? 0xFFFFFFFFu : 0x00FFFFFFu);
+        for (std::uint32_t& p : target) p = random();
+        want = target;
+        for (int y = 0; y < rows; ++y) AlphaBlendRowReference(&want[y * Pitch], &source[y * Pitch], columns);
+        const auto check = [&](const char* name, void (*kernel)(const PixelRows&)) {
+            std::vector<std::uint32_t> got = target;
+            kernel({got.data(), Pitch * 4, source.data(), Pitch * 4, columns, rows});
+            ASSERT_EQ(got, want) << name << ": " << columns << " x " << rows << ", trial " << trial;
+        };
+        check("chosen", ChosenRowKernels().alphaBlendRows);
+#if defined(__x86_64__)
+        if (CpuHasAvx2()) check("AlphaBlendRowsAvx2", AlphaBlendRowsAvx2);
+#endif
+    }
+}
 
 TEST_F(Blit, BlendBlitLevelsAndTheMaskColour) {
     // Source pixels over 0x5A406080 (alpha 0x5A kept): three mask-coloured ones, whatever
