@@ -85,7 +85,8 @@ def main(path):
             continue
         r = statistics.median(ratios(variants[own], variants[anchor]))
         verdict = "met" if r <= limit else "NOT met"
-        print(f"  {verdict:7} {text}: {group} {own} / {anchor} = {r:.3f} (target <= {limit:.3f}; {1 / r:.2f}x faster)")
+        speed = f"{1 / r:.2f}x faster" if r < 1 else f"{r:.2f}x the anchor's time"
+        print(f"  {verdict:7} {text}: {group} {own} / {anchor} = {r:.3f} (target <= {limit:.3f}; {speed})")
 
     for s in data.get("sections", []):
         print()
