@@ -1,59 +1,110 @@
-// One main-loop pass of the real game on the headless backend (clear, 36 tiles, frame
-// window, button, board gradient, highlight, 16 numbers, page copy), against the floor of
-// copying one page with memcpy. Two kinds of pass: one that repeats the previous pass
-// (a player thinking) and one where the pointer moves to another block every pass.
-#include <benchmark/benchmark.h>
+// Passes of the real game's main loop on the headless backend (clear, 36 tiles, frame
+// window, button, board gradient, highlight, 16 numbers, poll, page copy), against the
+// floor of copying one page with memcpy. Two kinds of pass: one after the pointer moved
+// to another block (every pass differs from the one before: a whole redraw), and one that
+// repeats the pass before (the pointer still).
+//
+// The game runs its own loop, so the rounds are driven from the backend's page-copy hook:
+// each round times a stretch of moving passes, a stretch of still ones and a batch of
+// memcpys, all in one game.
 #include <unistd.h>
 
-#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "bench/Rounds.h"
 #include "game/PuzzleGame.h"
 #include "platform/HeadlessBackend.h"
 
+namespace bench {
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr int IntroCopies = 100;
-constexpr int Passes = 4000;
+constexpr int IntroCopies = 100;  // the intro's frames, before the first pass
+constexpr int PageWidth = 240;
+constexpr int PageHeight = 290;
+constexpr int Settle = 2;  // passes let go by after a change of kind, untimed
 
-// Runs one game for `Passes` main-loop passes and returns the seconds a pass took.
-double TimePasses(bool moving) {
-    // The pictures are read from Res/ under the working directory.
-    if (chdir(TUMBLIX_SOURCE_DIR) != 0) return 0;
-    platform::HeadlessBackend backend;
-    backend.SetCopyLimit(IntroCopies + 1 + Passes);
-    Clock::time_point start{}, end{};
-    backend.OnEveryCopy([&](int copy) {
-        if (copy == IntroCopies + 1) start = Clock::now();
-        if (copy == IntroCopies + 1 + Passes) end = Clock::now();
-        // Alternate between the centres of blocks 1 and 5.
-        if (moving && copy > IntroCopies) backend.Move(copy % 2 == 0 ? 67 : 117, copy % 2 == 0 ? 90 : 140);
-    });
-    { PuzzleGame game; }
-    return std::chrono::duration<double>(end - start).count() / Passes;
-}
-
-void BM_MainLoopPass_OwnRepeating(benchmark::State& state) {
-    for (auto _ : state) state.SetIterationTime(TimePasses(false));
-}
-BENCHMARK(BM_MainLoopPass_OwnRepeating)->UseManualTime()->Iterations(15);
-
-void BM_MainLoopPass_OwnChanging(benchmark::State& state) {
-    for (auto _ : state) state.SetIterationTime(TimePasses(true));
-}
-BENCHMARK(BM_MainLoopPass_OwnChanging)->UseManualTime()->Iterations(15);
-
-void BM_MainLoopPass_MemcpyFloor(benchmark::State& state) {
-    std::vector<std::uint32_t> from(240 * 290, 0xFF102030), to(240 * 290);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size() * 4);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-        from[0] ^= 1;
+class PassRounds {
+public:
+    PassRounds(platform::HeadlessBackend& backend, const Options& options)
+        : backend_(backend), rounds_(options.rounds), from_(PageWidth * PageHeight, 0xFF102030),
+          to_(PageWidth * PageHeight) {
+        // As many copies and passes per stretch as make a sample of the wanted length.
+        const double start = ThreadCpuNanoseconds();
+        for (int i = 0; i < 1000; ++i) CopyPage();
+        const double perCopy = (ThreadCpuNanoseconds() - start) / 1000;
+        copies_ = std::max(1, static_cast<int>(options.sampleSeconds * 1e9 / perCopy));
+        result_.name = "MainLoopPass";
+        result_.job = "one pass of the game's main loop (a 240 x 290 page) on the headless backend";
+        result_.variants = {
+            {"OwnChanging", Role::Own, "a pass after the pointer moved to another block: a whole redraw", {}},
+            {"OwnRepeating", Role::Own, "a pass that repeats the one before: the pointer still", {}},
+            {"MemcpyFloor", Role::Floor, "memcpy of one 240 x 290 page", {}},
+        };
     }
-}
-BENCHMARK(BM_MainLoopPass_MemcpyFloor);
+
+    int CopiesNeeded() const { return IntroCopies + rounds_ * 2 * (Settle + passes_) + 100; }
+    GroupResult Result() const { return result_; }
+
+    void OnCopy(int copy) {
+        const double now = ThreadCpuNanoseconds();
+        if (copy <= IntroCopies || round_ >= rounds_) return;
+        if (moving_) backend_.Move(copy % 2 == 0 ? 67 : 117, copy % 2 == 0 ? 90 : 140);  // blocks 1 and 5
+        ++passInStretch_;
+        if (passInStretch_ == Settle) {
+            stretchStart_ = ThreadCpuNanoseconds();
+            return;
+        }
+        if (passInStretch_ < Settle + passes_) return;
+        result_.variants[moving_ ? 0 : 1].nsPerJob.push_back((now - stretchStart_) / passes_);
+        passInStretch_ = 0;
+        moving_ = !moving_;
+        if (++stretches_ % 2 == 0) {
+            const double start = ThreadCpuNanoseconds();
+            for (int i = 0; i < copies_; ++i) CopyPage();
+            result_.variants[2].nsPerJob.push_back((ThreadCpuNanoseconds() - start) / copies_);
+            if (++round_ == rounds_) backend_.SetKey(platform::ScanCodeEscape, true);
+        }
+    }
+
+private:
+    void CopyPage() {
+        std::memcpy(to_.data(), from_.data(), from_.size() * 4);
+        Touch(to_.data());
+        from_[0] ^= 1;
+    }
+
+    platform::HeadlessBackend& backend_;
+    int rounds_;
+    int passes_ = 200;
+    int copies_ = 1;
+    std::vector<std::uint32_t> from_, to_;
+    GroupResult result_;
+    int round_ = 0;
+    int stretches_ = 0;
+    int passInStretch_ = 0;
+    bool moving_ = true;
+    double stretchStart_ = 0;
+};
 
 }  // namespace
+
+void RunMainLoopBenches(const Options& options, std::vector<GroupResult>& results) {
+    if (!options.Wants("MainLoopPass")) return;
+    std::fprintf(stderr, "bench: MainLoopPass\n");
+    // The pictures are read from Res/ under the working directory.
+    if (chdir(TUMBLIX_SOURCE_DIR) != 0) {
+        std::fprintf(stderr, "bench: cannot enter %s; MainLoopPass skipped\n", TUMBLIX_SOURCE_DIR);
+        return;
+    }
+    platform::HeadlessBackend backend;
+    PassRounds rounds(backend, options);
+    backend.SetCopyLimit(rounds.CopiesNeeded());
+    backend.OnEveryCopy([&rounds](int copy) { rounds.OnCopy(copy); });
+    { PuzzleGame game; }
+    results.push_back(rounds.Result());
+}
+
+}  // namespace bench

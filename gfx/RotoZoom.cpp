@@ -234,8 +234,8 @@ void RotoZoomPutIncremental(const RotoZoomPlan& p) {
 
 void RotoZoomPut(platform::ImageBuffer* destination, const platform::ImageBuffer* source, int centreX,
                  int centreY, float angle, float scale) {
-    // Chosen once per process: the wide loop where the processor has it.
-    static const auto loop = gfx::CpuHasAvx2() ? gfx::RotoZoomPutSpansAvx2 : gfx::RotoZoomPutSpans;
+    // Chosen once per process, by the platform's one look at the processor.
+    static const auto loop = platform::CpuHasAvx2() ? gfx::RotoZoomPutSpansAvx2 : gfx::RotoZoomPutSpans;
     gfx::RotoZoomPlan plan;
     if (!gfx::PlanRotoZoom(destination, source, centreX, centreY, angle, scale, plan)) return;
     loop(plan);

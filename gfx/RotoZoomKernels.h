@@ -85,8 +85,7 @@ void RotoZoomPutIncremental(const RotoZoomPlan& plan);
 // while u and v cannot wrap around 32 bits inside the box; otherwise (sources over about
 // 4096 pixels, or absurd centres) these fall back to the plain loop.
 void RotoZoomPutSpans(const RotoZoomPlan& plan);
-// The same with eight pixels a step; only for a processor with AVX2 (CpuHasAvx2()).
+// The same with eight pixels a step; only for a processor with AVX2 (platform::CpuHasAvx2()).
 void RotoZoomPutSpansAvx2(const RotoZoomPlan& plan);
-bool CpuHasAvx2();
 
 }  // namespace gfx

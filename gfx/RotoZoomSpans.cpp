@@ -302,9 +302,4 @@ __attribute__((target("avx2"))) void RotoZoomPutSpansAvx2(const RotoZoomPlan& p)
     }
 }
 
-bool CpuHasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
 }  // namespace gfx

@@ -67,19 +67,19 @@ void BlendRowReference(std::uint32_t* target, const std::uint32_t* source, int c
 void AlphaBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const ImageBuffer* source) {
     BlitSpan span;
     if (!ClipBlit(s, left, top, source, span)) return;
-    for (int row = 0; row < span.rows; ++row) {
-        const std::uint32_t* from = PixelRow(source, span.sourceY + row) + span.sourceX;
-        AlphaBlendRow(s.Row(span.targetY + row) + span.targetX, from, span.columns);
-    }
+    ChosenRowKernels().alphaBlendRows({s.Row(span.targetY) + span.targetX, s.pitch,
+                                       PixelRow(source, span.sourceY) + span.sourceX, source->pitch, span.columns,
+                                       span.rows});
 }
 
 void BlendBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const ImageBuffer* source, int level) {
     const int weight = std::min(level, 255) + 1;
     BlitSpan span;
     if (!ClipBlit(s, left, top, source, span)) return;
+    const auto blendRow = ChosenRowKernels().blend;
     for (int row = 0; row < span.rows; ++row) {
         const std::uint32_t* from = PixelRow(source, span.sourceY + row) + span.sourceX;
-        BlendRow(s.Row(span.targetY + row) + span.targetX, from, span.columns, weight);
+        blendRow(s.Row(span.targetY + row) + span.targetX, from, span.columns, weight);
     }
 }
 
@@ -92,23 +92,42 @@ void BlendBlit(ImageBuffer* target, int x, int y, const ImageBuffer* source, int
     Blit(target, x, y, source, true, level);
 }
 
-// The widest form this processor has; every form gives the reference's pixels.
-void AlphaBlendRow(std::uint32_t* target, const std::uint32_t* source, int count) {
+namespace {
+
+// A block through a one-row form.
+template <void (*Row)(std::uint32_t*, const std::uint32_t*, int)>
+void EachRow(const PixelRows& r) {
+    auto* target = reinterpret_cast<std::uint8_t*>(r.target);
+    const auto* source = reinterpret_cast<const std::uint8_t*>(r.source);
+    for (int y = 0; y < r.rows; ++y, target += r.targetPitch, source += r.sourcePitch) {
+        Row(reinterpret_cast<std::uint32_t*>(target), reinterpret_cast<const std::uint32_t*>(source), r.columns);
+    }
+}
+
+RowKernels ChooseRowKernels() {
 #if defined(__x86_64__)
-    if (CpuHasAvx2()) return AlphaBlendRowAvx2(target, source, count);
-    return AlphaBlendRowSse2(target, source, count);
+    if (CpuHasAvx2()) return {AlphaBlendRowsAvx2, AlphaBlendRowAvx2, BlendRowAvx2, FillRowAvx2};
+    return {EachRow<AlphaBlendRowSse2>, AlphaBlendRowSse2, BlendRowSse2, FillRowSse2};
 #else
-    AlphaBlendRowReference(target, source, count);
+    return {EachRow<AlphaBlendRowReference>, AlphaBlendRowReference, BlendRowReference,
+            [](std::uint32_t* target, int count, std::uint32_t colour) { std::fill_n(target, count, colour); }};
 #endif
 }
 
+}  // namespace
+
+// Every form gives the reference's pixels; the choice is made on the first use, once.
+const RowKernels& ChosenRowKernels() {
+    static const RowKernels chosen = ChooseRowKernels();
+    return chosen;
+}
+
+void AlphaBlendRow(std::uint32_t* target, const std::uint32_t* source, int count) {
+    ChosenRowKernels().alphaBlend(target, source, count);
+}
+
 void BlendRow(std::uint32_t* target, const std::uint32_t* source, int count, int weight) {
-#if defined(__x86_64__)
-    if (CpuHasAvx2()) return BlendRowAvx2(target, source, count, weight);
-    return BlendRowSse2(target, source, count, weight);
-#else
-    BlendRowReference(target, source, count, weight);
-#endif
+    ChosenRowKernels().blend(target, source, count, weight);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/Core.h"
@@ -21,7 +22,8 @@ inline std::uint32_t MixPixel(std::uint32_t d, std::uint32_t s, int w) {
     return out;
 }
 
-// Alpha blend a row: each source pixel weighs by its own alpha byte.
+// Alpha blend a row: each source pixel weighs by its own alpha byte. The plain form,
+// and the chosen one.
 void AlphaBlendRowReference(std::uint32_t* target, const std::uint32_t* source, int count);
 void AlphaBlendRow(std::uint32_t* target, const std::uint32_t* source, int count);
 
@@ -29,25 +31,42 @@ void AlphaBlendRow(std::uint32_t* target, const std::uint32_t* source, int count
 void BlendRowReference(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
 void BlendRow(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
 
+// A block of rows: `columns` pixels in each of `rows` rows, the next row of each side
+// `targetPitch` / `sourcePitch` bytes further on.
+struct PixelRows {
+    std::uint32_t* target = nullptr;
+    std::ptrdiff_t targetPitch = 0;
+    const std::uint32_t* source = nullptr;
+    std::ptrdiff_t sourcePitch = 0;
+    int columns = 0;
+    int rows = 0;
+};
+
 #if defined(__x86_64__)
-// The wide forms: SSE2 is baseline x86-64; AVX2 only where CpuHasAvx2().
+// The wide forms, each reached directly by the tests: SSE2 is baseline x86-64; the AVX2
+// ones run only where CpuHasAvx2().
 void AlphaBlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int count);
 void AlphaBlendRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count);
+void AlphaBlendRowsAvx2(const PixelRows& rows);
 void BlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
 void BlendRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
-bool CpuHasAvx2();
 void FillRowSse2(std::uint32_t* target, int count, std::uint32_t colour);
 void FillRowAvx2(std::uint32_t* target, int count, std::uint32_t colour);
 #endif
 
-// `count` pixels of a row set to `colour`, in the widest form this processor has.
+// The row kernels that drawing runs: the widest forms this processor has, chosen once.
+// The alpha blend takes a whole block, so that its set-up is paid once per blit.
+struct RowKernels {
+    void (*alphaBlendRows)(const PixelRows& rows);
+    void (*alphaBlend)(std::uint32_t* target, const std::uint32_t* source, int count);
+    void (*blend)(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
+    void (*fill)(std::uint32_t* target, int count, std::uint32_t colour);
+};
+const RowKernels& ChosenRowKernels();
+
+// `count` pixels of a row set to `colour`.
 inline void FillRow(std::uint32_t* target, int count, std::uint32_t colour) {
-#if defined(__x86_64__)
-    if (CpuHasAvx2()) return FillRowAvx2(target, count, colour);
-    return FillRowSse2(target, count, colour);
-#else
-    std::fill_n(target, count, colour);
-#endif
+    ChosenRowKernels().fill(target, count, colour);
 }
 
 // The blits' work on a surface, the source's top-left at (left, top) in surface pixels.

@@ -1,12 +1,17 @@
 // Wide forms of the blit row kernels. Both rules are d + floor((s - d) * w / 256) per
-// channel, with w at most 256. In 16-bit lanes, (s - d) << 7 and 2 w both fit, and the high
-// half of their signed product is floor((s - d) * 128 * 2 w / 65536), exactly the floor the
-// rule asks for. The result d + m lies in 0..255, so adding m to d modulo 256 in bytes gives
-// it. The alpha lane gets the weight 0, which keeps the target's alpha byte.
+// channel, with w at most 256; the alpha byte of the target stays.
 //
-// Two shortcuts of the alpha blend, both exact: a run of pixels with alpha 0 leaves the
-// target as it is; and at alpha 255 the rule is floor((d + 255 s) / 256) = s - (d < s ? 1 : 0)
-// per channel (not a plain copy), which needs no multiplication.
+// SSE2 form: in 16-bit lanes, (s - d) << 7 and 2 w both fit, and the high half of their
+// signed product is floor((s - d) * 128 * 2 w / 65536), exactly the floor the rule asks
+// for. The result d + m lies in 0..255, so adding m to d modulo 256 in bytes gives it.
+// The alpha lane gets the weight 0.
+//
+// AVX2 form: the bytes stay where they are, read as 16-bit lanes, so that no unpacking or
+// packing is needed (see MixEvenOdd).
+//
+// Two shortcuts of the alpha blend, both exact: pixels with alpha 0 leave the target as it
+// is; and at alpha 255 the rule is floor((d + 255 s) / 256) = s - (s > d ? 1 : 0) per
+// channel (not a plain copy), which needs no multiplication.
 #include <cstdint>
 
 #include "platform/Blit.h"
@@ -38,18 +43,6 @@ inline void AlphaWeightsSse2(__m128i s, __m128i& wLo, __m128i& wHi) {
     const __m128i spread = _mm_or_si128(rgb, _mm_slli_epi32(alpha, 8));  // ... bytes 0, 1, 2
     wLo = _mm_slli_epi16(_mm_unpacklo_epi8(spread, _mm_setzero_si128()), 1);
     wHi = _mm_slli_epi16(_mm_unpackhi_epi8(spread, _mm_setzero_si128()), 1);
-}
-
-__attribute__((target("avx2"))) inline __m256i MixAvx2(__m256i d, __m256i s, __m256i wLo, __m256i wHi) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i low = _mm256_set1_epi16(0xFF);
-    const __m256i diffLo =
-        _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)), 7);
-    const __m256i diffHi =
-        _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)), 7);
-    const __m256i mLo = _mm256_and_si256(_mm256_mulhi_epi16(diffLo, wLo), low);
-    const __m256i mHi = _mm256_and_si256(_mm256_mulhi_epi16(diffHi, wHi), low);
-    return _mm256_add_epi8(d, _mm256_packus_epi16(mLo, mHi));
 }
 
 }  // namespace
@@ -98,66 +91,102 @@ void BlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int count,
 
 namespace {
 
-// s - (s > d ? 1 : 0) in each colour byte, the alpha byte taken from d: the alpha-255 rule.
-__attribute__((target("avx2"))) inline __m256i OpaqueAvx2(__m256i d, __m256i s) {
-    const __m256i rgbBytes = _mm256_set1_epi32(0x00FFFFFF);
-    const __m256i below = _mm256_min_epu8(_mm256_subs_epu8(s, d), _mm256_set1_epi32(0x00010101));
-    return _mm256_or_si256(_mm256_and_si256(_mm256_sub_epi8(s, below), rgbBytes), _mm256_andnot_si256(rgbBytes, d));
+// Eight pixels mixed at weights w (0..255), given for every 16-bit lane of a pixel twice:
+// `weightHigh` holds w << 8 and `weightLow` holds w. Read as 16-bit lanes, a pixel is blue
+// under green and red under alpha; let e be the low byte's signed difference s - d and o
+// the high byte's. Then:
+// - the lane of s - d is o * 256 + e modulo 2^16, and the high half of its unsigned value
+//   times w << 8 is floor(that * w / 256), which is o * w + floor(e * w / 256) modulo 256
+//   (a wrap of 2^16 adds 256 w);
+// - the lane of (s >> 8) - (d >> 8) is o, and the low half of o * w holds o * w modulo 256
+//   in its low byte and floor(o * w / 256) modulo 256 in its high byte.
+// So the first minus the second has floor(e * w / 256) in its low byte, and the second
+// floor(o * w / 256) in its high byte: what each byte of d gains, modulo 256. The result
+// lies in 0..255, so adding modulo 256 is exact. The alpha byte gains nothing.
+__attribute__((target("avx2"))) inline __m256i MixEvenOdd(__m256i d, __m256i s, __m256i weightHigh,
+                                                          __m256i weightLow) {
+    const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i greenByte = _mm256_set1_epi32(0x0000FF00);
+    const __m256i odd = _mm256_sub_epi16(_mm256_srli_epi16(s, 8), _mm256_srli_epi16(d, 8));
+    const __m256i evenAndCarry = _mm256_mulhi_epu16(_mm256_sub_epi16(s, d), weightHigh);
+    const __m256i oddProduct = _mm256_mullo_epi16(odd, weightLow);
+    const __m256i even = _mm256_sub_epi16(evenAndCarry, oddProduct);
+    const __m256i gain = _mm256_or_si256(_mm256_and_si256(even, lowBytes), _mm256_and_si256(oddProduct, greenByte));
+    return _mm256_add_epi8(d, gain);
 }
 
-// Eight pixels of any alphas.
-__attribute__((target("avx2"))) inline void AlphaEightAvx2(std::uint32_t* target, __m256i s) {
-    // Copies each pixel's alpha byte into its red, green and blue bytes' 16-bit lanes.
-    const __m256i spreadAlpha = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1,
-                                                 3, -1, 3, -1, 3, -1, -1, -1, 7, -1, 7, -1, 7, -1, -1, -1);
-    const __m256i spreadAlphaHi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, -1, -1, 15, -1, 15, -1, 15, -1, -1,
-                                                   -1, 11, -1, 11, -1, 11, -1, -1, -1, 15, -1, 15, -1, 15, -1,
-                                                   -1, -1);
+// Eight pixels, each at its own alpha.
+__attribute__((target("avx2"))) inline __m256i AlphaMixAvx2(__m256i d, __m256i s) {
+    // Each pixel's alpha byte (offset 3 in it) spread over its 16-bit lanes, as w << 8 and as w.
+    const __m256i spreadHigh = _mm256_setr_epi8(-1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15,  //
+                                                -1, 3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15);
+    const __m256i spreadLow = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,  //
+                                               3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+    return MixEvenOdd(d, s, _mm256_shuffle_epi8(s, spreadHigh), _mm256_shuffle_epi8(s, spreadLow));
+}
+
+// Eight pixels all at alpha 255: s - (s > d ? 1 : 0) in each colour byte. In the alpha byte
+// the saturated s - d is 255 - (d's alpha), and taking it from s's 255 leaves d's alpha.
+__attribute__((target("avx2"))) inline __m256i OpaqueAvx2(__m256i d, __m256i s) {
+    const __m256i below = _mm256_min_epu8(_mm256_subs_epu8(s, d), _mm256_set1_epi32(static_cast<int>(0xFF010101u)));
+    return _mm256_sub_epi8(s, below);
+}
+
+// One row of the alpha blend. Inlined into the rows loop, so that the constants are set up
+// once for all rows.
+__attribute__((target("avx2"), always_inline)) inline void AlphaRowAvx2(std::uint32_t* target,
+                                                                       const std::uint32_t* source, int count) {
     const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i alpha = _mm256_and_si256(s, alphaBytes);
-    if (_mm256_testz_si256(alpha, alpha)) return;  // all alpha 0
-    auto* at = reinterpret_cast<__m256i*>(target);
-    const __m256i d = _mm256_loadu_si256(at);
-    if (_mm256_testc_si256(s, alphaBytes)) {  // all alpha 255
-        _mm256_storeu_si256(at, OpaqueAvx2(d, s));
-        return;
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+        auto* at = reinterpret_cast<__m256i*>(target + i);
+        // The top alpha bits, one cheap mask, settle most mixed runs (the case that costs,
+        // so it goes first); where they all agree, the whole alpha bytes decide: all 255,
+        // all 0 (nothing to do), or mixed after all.
+        const unsigned tops = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(s)));
+        if (tops - 1 < 0xFEu) {
+            _mm256_storeu_si256(at, AlphaMixAvx2(_mm256_loadu_si256(at), s));
+        } else if (_mm256_testc_si256(s, alphaBytes)) {
+            _mm256_storeu_si256(at, OpaqueAvx2(_mm256_loadu_si256(at), s));
+        } else if (!_mm256_testz_si256(s, alphaBytes)) {
+            _mm256_storeu_si256(at, AlphaMixAvx2(_mm256_loadu_si256(at), s));
+        }
     }
-    const __m256i wLo = _mm256_slli_epi16(_mm256_shuffle_epi8(s, spreadAlpha), 1);
-    const __m256i wHi = _mm256_slli_epi16(_mm256_shuffle_epi8(s, spreadAlphaHi), 1);
-    _mm256_storeu_si256(at, MixAvx2(d, s, wLo, wHi));
+    if (i < count) {
+        // The last one to seven pixels under a mask: masked lanes read as 0 (alpha 0, so
+        // they gain nothing) and are not written.
+        const __m256i mask =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        auto* at = reinterpret_cast<int*>(target + i);
+        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(source + i), mask);
+        _mm256_maskstore_epi32(at, mask, AlphaMixAvx2(_mm256_maskload_epi32(at, mask), s));
+    }
 }
 
 }  // namespace
 
-__attribute__((target("avx2"))) void AlphaBlendRowAvx2(std::uint32_t* target, const std::uint32_t* source,
-                                                       int count) {
-    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    int i = 0;
-    // Sixteen pixels at a time, so that a run of opaque pixels (a background tile) costs one
-    // test for the sixteen.
-    for (; i + 16 <= count; i += 16) {
-        const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
-        const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 8));
-        if (_mm256_testc_si256(_mm256_and_si256(s0, s1), alphaBytes)) {
-            auto* at = reinterpret_cast<__m256i*>(target + i);
-            _mm256_storeu_si256(at, OpaqueAvx2(_mm256_loadu_si256(at), s0));
-            _mm256_storeu_si256(at + 1, OpaqueAvx2(_mm256_loadu_si256(at + 1), s1));
-            continue;
-        }
-        AlphaEightAvx2(target + i, s0);
-        AlphaEightAvx2(target + i + 8, s1);
+__attribute__((target("avx2"))) void AlphaBlendRowsAvx2(const PixelRows& rows) {
+    auto* target = reinterpret_cast<std::uint8_t*>(rows.target);
+    const auto* source = reinterpret_cast<const std::uint8_t*>(rows.source);
+    for (int y = 0; y < rows.rows; ++y, target += rows.targetPitch, source += rows.sourcePitch) {
+        AlphaRowAvx2(reinterpret_cast<std::uint32_t*>(target), reinterpret_cast<const std::uint32_t*>(source),
+                     rows.columns);
     }
-    if (i + 8 <= count) {
-        AlphaEightAvx2(target + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i)));
-        i += 8;
-    }
-    AlphaBlendRowSse2(target + i, source + i, count - i);
 }
 
-__attribute__((target("avx2"))) void BlendRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count,
-                                                  int weight) {
-    const auto w = static_cast<short>(2 * weight);
-    const __m256i weights = _mm256_setr_epi16(w, w, w, 0, w, w, w, 0, w, w, w, 0, w, w, w, 0);
+void AlphaBlendRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count) {
+    AlphaBlendRowsAvx2({target, 0, source, 0, count, 1});
+}
+
+namespace {
+
+// Weight 256 takes the source's colour; every lower weight mixes.
+template <bool WholeWeight>
+__attribute__((target("avx2"))) int BlendEightsAvx2(std::uint32_t* target, const std::uint32_t* source, int count,
+                                                     int weight) {
+    const __m256i weightHigh = _mm256_set1_epi16(static_cast<short>(weight << 8));
+    const __m256i weightLow = _mm256_set1_epi16(static_cast<short>(weight));
     const __m256i rgbMask = _mm256_set1_epi32(0x00FFFFFF);
     const __m256i magenta = _mm256_set1_epi32(static_cast<int>(MaskRgb));
     int i = 0;
@@ -165,18 +194,21 @@ __attribute__((target("avx2"))) void BlendRowAvx2(std::uint32_t* target, const s
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target + i));
         const __m256i skip = _mm256_cmpeq_epi32(_mm256_and_si256(s, rgbMask), magenta);
-        const __m256i mixed = MixAvx2(d, s, weights, weights);
+        const __m256i mixed =
+            WholeWeight ? _mm256_blendv_epi8(d, s, rgbMask) : MixEvenOdd(d, s, weightHigh, weightLow);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), _mm256_blendv_epi8(mixed, d, skip));
     }
-    BlendRowSse2(target + i, source + i, count - i, weight);
+    return i;
 }
 
-namespace {
-// Decided once at start-up, so that a row kernel's choice costs one load.
-const bool HasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 }  // namespace
 
-bool CpuHasAvx2() { return HasAvx2; }
+__attribute__((target("avx2"))) void BlendRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count,
+                                                  int weight) {
+    const int done = weight >= 256 ? BlendEightsAvx2<true>(target, source, count, weight)
+                                   : BlendEightsAvx2<false>(target, source, count, weight);
+    BlendRowSse2(target + done, source + done, count - done, weight);
+}
 
 void FillRowSse2(std::uint32_t* target, int count, std::uint32_t colour) {
     const __m128i value = _mm_set1_epi32(static_cast<int>(colour));

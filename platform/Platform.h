@@ -82,6 +82,12 @@ void SeedRandom(double seed);
 // Next draw in [0, 1): the generator's 32-bit output divided by 2^32.
 double Random();
 
+// ---- Processor -----------------------------------------------------------------
+
+// Whether this processor runs AVX2 code. Asked once per process; the platform's drawing
+// and the blitter choose their wide loops by it once, at their first use.
+bool CpuHasAvx2();
+
 // ---- Screen --------------------------------------------------------------------
 
 // Opens (or opens again) the screen: a borderless window of width x height centred on

@@ -1,37 +1,101 @@
 #!/usr/bin/env python3
-"""Prints the benchmark medians and the ratios a reader wants: own / anchor.
+"""Prints what tumblix_bench measured: per group, each variant's median time per job and,
+for our variants, the median over rounds of each round's own / anchor ratio, with the
+spread of those ratios (first to third quartile). Then the targets, and the free-form
+sections (the present tick's cost). Reports only: the exit status does not depend on
+whether a target is met.
 
-Benchmarks are named BM_<Group>_<Variant>. In each group the variant "Own" (or names
-starting with "Own") is ours; every other variant is an anchor: a floor or a peer library.
+Variants have a role: "own" (our code), "floor" (the least the job could cost, such as a
+memcpy) or "peer" (another library doing the same job). Every variant ran in turn in
+each round on one pinned core, so the ratios of one round share the machine's state.
 """
 import json
+import statistics
 import sys
+
+# (group, own variant, anchor, the most own / anchor may be, how to say it)
+TARGETS = [
+    ("AlphaBlitMixed", "Own", "PixmanOver", 1 / 3, "alpha blit on the mixed tile at least 3x faster than pixman OVER"),
+    ("AlphaBlitMixed", "Own", "SdlBlitSurface", 1 / 8, "alpha blit on the mixed tile at least 8x faster than SDL_BlitSurface"),
+    ("MainLoopPass", "OwnChanging", "MemcpyFloor", 5.0, "a whole redraw pass within 5x a memcpy of one page"),
+]
+
+
+def quartiles(values):
+    if len(values) < 2:
+        return values[0], values[0]
+    q = statistics.quantiles(values, n=4)
+    return q[0], q[2]
+
+
+def ratios(own, anchor):
+    return [o / a for o, a in zip(own["ns"], anchor["ns"]) if a > 0]
+
+
+def show_time(ns):
+    if ns >= 1e6:
+        return f"{ns / 1e6:9.2f} ms"
+    if ns >= 1e3:
+        return f"{ns / 1e3:9.2f} us"
+    return f"{ns:9.1f} ns"
 
 
 def main(path):
     with open(path) as f:
         data = json.load(f)
-    medians = {}
-    for b in data["benchmarks"]:
-        if b.get("aggregate_name") != "median":
-            continue
-        name = b["run_name"].split("/")[0]
-        medians[name] = b["real_time"] if b["time_unit"] == "ns" else b["real_time"] * {"us": 1e3, "ms": 1e6}[b["time_unit"]]
-    groups = {}
-    for name, t in medians.items():
-        parts = name.split("_", 2)
-        if len(parts) < 3:
-            continue
-        groups.setdefault(parts[1], {})[parts[2]] = t
-    print(f"{'benchmark':44} {'median':>12}   ratios (own / anchor)")
-    for group, variants in sorted(groups.items()):
-        owns = {v: t for v, t in variants.items() if v.startswith("Own")}
-        anchors = {v: t for v, t in variants.items() if not v.startswith("Own")}
-        for v, t in sorted(variants.items()):
-            line = f"{group + '/' + v:44} {t / 1000:10.2f} us"
-            if v in owns and anchors:
-                line += "   " + ", ".join(f"{t / a:.2f}x {n}" for n, a in sorted(anchors.items()))
+    groups = {g["name"]: g for g in data["groups"]}
+    core = data.get("core", -1)
+    rounds = max((len(v["ns"]) for g in data["groups"] for v in g["variants"]), default=0)
+    pinned = f"pinned to core {core}" if core >= 0 else "not pinned"
+    print(f"Interleaved rounds: {rounds}, {pinned}. Times are the median per job over rounds;")
+    print("ratios are the median over rounds of own / anchor in the same round (below 1: ours is faster),")
+    print("with the first and third quartile of those per-round ratios in brackets.")
+    for g in data["groups"]:
+        print()
+        print(f"{g['name']}: {g['job']}")
+        anchors = [v for v in g["variants"] if v["role"] != "own"]
+        for v in g["variants"]:
+            line = f"  {v['name']:18} {v['role']:5} {show_time(statistics.median(v['ns']))}  {v['what']}"
             print(line)
+        for v in g["variants"]:
+            if v["role"] != "own" or not anchors:
+                continue
+            parts = []
+            for a in anchors:
+                r = ratios(v, a)
+                lo, hi = quartiles(r)
+                parts.append(f"{statistics.median(r):.3f}x {a['name']} [{lo:.3f}-{hi:.3f}]")
+            print(f"    {v['name']:16} / " + ", ".join(parts))
+        owns = [v for v in g["variants"] if v["role"] == "own"]
+        if len(owns) > 1:
+            first = owns[0]
+            parts = []
+            for v in owns[1:]:
+                r = ratios(first, v)
+                parts.append(f"{statistics.median(r):.3f}x {v['name']}")
+            print(f"    {first['name']:16} / " + ", ".join(parts))
+
+    print()
+    print("Targets (own / anchor, median of per-round ratios):")
+    for group, own, anchor, limit, text in TARGETS:
+        g = groups.get(group)
+        variants = {v["name"]: v for v in g["variants"]} if g else {}
+        if own not in variants or anchor not in variants:
+            print(f"  not measured: {text}")
+            continue
+        r = statistics.median(ratios(variants[own], variants[anchor]))
+        verdict = "met" if r <= limit else "NOT met"
+        speed = f"{1 / r:.2f}x faster" if r < 1 else f"{r:.2f}x the anchor's time"
+        print(f"  {verdict:7} {text}: {group} {own} / {anchor} = {r:.3f} (target <= {limit:.3f}; {speed})")
+
+    for s in data.get("sections", []):
+        print()
+        print(f"{s['name']}: {s['about']}")
+        for row in s["rows"]:
+            first = True
+            for key, value in row.items():
+                print(f"  {key}: {value}" if first else f"      {key}: {value}")
+                first = False
 
 
 if __name__ == "__main__":

@@ -8,6 +8,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/Blit.h"
@@ -68,31 +70,41 @@ TEST_F(Blit, AlphaBlitOverLightAndDark) {
 }
 
 // Every weight against every (s, d) pair in each channel at once: red mixes s over d,
-// green d over s and blue (255 - s) over (255 - d), so each channel meets all pairs.
+// green d over s and blue (255 - s) over (255 - d), so each channel meets all pairs. Row
+// (w, s) holds the pixels d = 0..255, all at weight w; staggered, pixel d weighs
+// (w + d) mod 256 instead, so that no two neighbours share a weight (no run of equal alphas
+// for a shortcut to take) while every weight still meets every pair.
+enum class Weights { Uniform, Staggered };
+
 template <typename Kernel>
-void SweepAllPairs(const char* name, int firstWeight, int lastWeight, Kernel kernel) {
-    std::vector<int> table(256 * 256);  // table[s * 256 + d] for the current weight
+void SweepAllPairs(const char* name, int firstWeight, int lastWeight, Kernel kernel,
+                   Weights weights = Weights::Uniform) {
+    // floor((s - d) * w / 256) for w 0..256 and s - d from -255 to 255.
+    std::vector<int> gain(257 * 511);
+    for (int w = 0; w <= 256; ++w)
+        for (int diff = -255; diff <= 255; ++diff) gain[w * 511 + diff + 255] = MixChannel(0, diff, w);
+    const auto mix = [&](int d, int s, int w) { return d + gain[w * 511 + s - d + 255]; };
     std::uint32_t source[256], target[256];
     long long wrong = 0;
     for (int w = firstWeight; w <= lastWeight; ++w) {
-        for (int s = 0; s < 256; ++s)
-            for (int d = 0; d < 256; ++d) table[s * 256 + d] = MixChannel(d, s, w);
         for (int s = 0; s < 256; ++s) {
             for (int d = 0; d < 256; ++d) {
+                const int weight = weights == Weights::Staggered ? (w + d) & 0xFF : w;
                 const std::uint32_t keep = static_cast<std::uint32_t>((w ^ s ^ d) & 0xFF);
-                source[d] = static_cast<std::uint32_t>(w & 0xFF) << 24 | static_cast<std::uint32_t>(s) << 16 |
+                source[d] = static_cast<std::uint32_t>(weight & 0xFF) << 24 | static_cast<std::uint32_t>(s) << 16 |
                             static_cast<std::uint32_t>(d) << 8 | static_cast<std::uint32_t>(255 - s);
                 target[d] = keep << 24 | static_cast<std::uint32_t>(d) << 16 |
                             static_cast<std::uint32_t>(s) << 8 | static_cast<std::uint32_t>(255 - d);
             }
             kernel(target, source, w);
             for (int d = 0; d < 256; ++d) {
+                const int weight = weights == Weights::Staggered ? (w + d) & 0xFF : w;
                 const std::uint32_t keep = static_cast<std::uint32_t>((w ^ s ^ d) & 0xFF);
-                const std::uint32_t want = keep << 24 | static_cast<std::uint32_t>(table[s * 256 + d]) << 16 |
-                                           static_cast<std::uint32_t>(table[d * 256 + s]) << 8 |
-                                           static_cast<std::uint32_t>(table[(255 - s) * 256 + (255 - d)]);
+                const std::uint32_t want = keep << 24 | static_cast<std::uint32_t>(mix(d, s, weight)) << 16 |
+                                           static_cast<std::uint32_t>(mix(s, d, weight)) << 8 |
+                                           static_cast<std::uint32_t>(mix(255 - d, 255 - s, weight));
                 if (target[d] != want && ++wrong <= 5) {
-                    ADD_FAILURE() << name << ": weight " << w << ", s " << s << ", d " << d << " gives 0x"
+                    ADD_FAILURE() << name << ": weight " << weight << ", s " << s << ", d " << d << " gives 0x"
                                   << std::hex << target[d] << ", want 0x" << want;
                 }
             }
@@ -102,10 +114,14 @@ void SweepAllPairs(const char* name, int firstWeight, int lastWeight, Kernel ker
 }
 
 TEST(BlitKernel, AlphaRowMatchesTheFormulaForEveryAlphaAndPair) {
-    SweepAllPairs("AlphaBlendRow", 0, 255,
-                  [](std::uint32_t* t, const std::uint32_t* s, int) { AlphaBlendRow(t, s, 256); });
-    SweepAllPairs("AlphaBlendRowReference", 0, 255,
-                  [](std::uint32_t* t, const std::uint32_t* s, int) { AlphaBlendRowReference(t, s, 256); });
+    for (const Weights weights : {Weights::Uniform, Weights::Staggered}) {
+        SweepAllPairs(
+            "AlphaBlendRow", 0, 255, [](std::uint32_t* t, const std::uint32_t* s, int) { AlphaBlendRow(t, s, 256); },
+            weights);
+        SweepAllPairs(
+            "AlphaBlendRowReference", 0, 255,
+            [](std::uint32_t* t, const std::uint32_t* s, int) { AlphaBlendRowReference(t, s, 256); }, weights);
+    }
 }
 
 TEST(BlitKernel, BlendRowMatchesTheFormulaForEveryLevelAndPair) {
@@ -118,16 +134,40 @@ TEST(BlitKernel, BlendRowMatchesTheFormulaForEveryLevelAndPair) {
 }
 
 #if defined(__x86_64__)
+// Uniform rows take the alpha blend's shortcuts for alpha 0 and 255 and its full mix for
+// the rest; staggered rows take the full mix for every alpha, 0 and 255 included.
 TEST(BlitKernel, WideFormsMatchTheFormulaForEveryWeightAndPair) {
-    SweepAllPairs("AlphaBlendRowSse2", 0, 255,
-                  [](std::uint32_t* t, const std::uint32_t* s, int) { AlphaBlendRowSse2(t, s, 256); });
+    for (const Weights weights : {Weights::Uniform, Weights::Staggered}) {
+        SweepAllPairs(
+            "AlphaBlendRowSse2", 0, 255,
+            [](std::uint32_t* t, const std::uint32_t* s, int) { AlphaBlendRowSse2(t, s, 256); }, weights);
+    }
     SweepAllPairs("BlendRowSse2", 1, 256,
                   [](std::uint32_t* t, const std::uint32_t* s, int w) { BlendRowSse2(t, s, 256, w); });
     if (!CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
-    SweepAllPairs("AlphaBlendRowAvx2", 0, 255,
-                  [](std::uint32_t* t, const std::uint32_t* s, int) { AlphaBlendRowAvx2(t, s, 256); });
+    for (const Weights weights : {Weights::Uniform, Weights::Staggered}) {
+        SweepAllPairs(
+            "AlphaBlendRowAvx2", 0, 255,
+            [](std::uint32_t* t, const std::uint32_t* s, int) { AlphaBlendRowAvx2(t, s, 256); }, weights);
+    }
     SweepAllPairs("BlendRowAvx2", 1, 256,
                   [](std::uint32_t* t, const std::uint32_t* s, int w) { BlendRowAvx2(t, s, 256, w); });
+}
+
+// The platform's one look at the processor agrees with what the system lists, and drawing
+// runs the widest forms it allows (a wrong choice would still draw the right pixels, only slower).
+TEST(BlitKernel, DrawingRunsTheWidestFormsTheProcessorHas) {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.rfind("flags", 0) != 0) continue;
+        EXPECT_EQ(CpuHasAvx2(), (line + " ").find(" avx2 ") != std::string::npos) << line;
+        break;
+    }
+    const RowKernels& chosen = ChosenRowKernels();
+    EXPECT_EQ(chosen.alphaBlendRows == AlphaBlendRowsAvx2, CpuHasAvx2());
+    EXPECT_EQ(chosen.alphaBlend, CpuHasAvx2() ? AlphaBlendRowAvx2 : AlphaBlendRowSse2);
+    EXPECT_EQ(chosen.blend, CpuHasAvx2() ? BlendRowAvx2 : BlendRowSse2);
+    EXPECT_EQ(chosen.fill, CpuHasAvx2() ? FillRowAvx2 : FillRowSse2);
 }
 
 // Rows of every length up to a few vectors, mixing runs of clear, opaque, mask-coloured and
@@ -169,6 +209,31 @@ TEST(BlitKernel, WideFormsMatchTheReferenceOnMixedRows) {
     }
 }
 #endif
+
+// The block forms: rows of every width apart by pitches wider than the rows, so that a
+// wrong step from row to row, or a write past a row's end, shows in the pixels between.
+TEST(BlitKernel, BlocksOfRowsMatchTheReferenceRowByRow) {
+    std::mt19937 random(77);
+    constexpr int Pitch = 48, Rows = 5;  // in pixels; rows are at most 40 wide
+    std::vector<std::uint32_t> source(Pitch * Rows), target(Pitch * Rows), want(Pitch * Rows);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int columns = static_cast<int>(random() % 41);
+        const int rows = 1 + static_cast<int>(random() % Rows);
+        for (std::uint32_t& p : source) p = random() & (random() % 2 ? 0xFFFFFFFFu : 0x00FFFFFFu);
+        for (std::uint32_t& p : target) p = random();
+        want = target;
+        for (int y = 0; y < rows; ++y) AlphaBlendRowReference(&want[y * Pitch], &source[y * Pitch], columns);
+        const auto check = [&](const char* name, void (*kernel)(const PixelRows&)) {
+            std::vector<std::uint32_t> got = target;
+            kernel({got.data(), Pitch * 4, source.data(), Pitch * 4, columns, rows});
+            ASSERT_EQ(got, want) << name << ": " << columns << " x " << rows << ", trial " << trial;
+        };
+        check("chosen", ChosenRowKernels().alphaBlendRows);
+#if defined(__x86_64__)
+        if (CpuHasAvx2()) check("AlphaBlendRowsAvx2", AlphaBlendRowsAvx2);
+#endif
+    }
+}
 
 TEST_F(Blit, BlendBlitLevelsAndTheMaskColour) {
     // Source pixels over 0x5A406080 (alpha 0x5A kept): three mask-coloured ones, whatever

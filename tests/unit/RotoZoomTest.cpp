@@ -495,7 +495,7 @@ TEST_F(RotoZoomTest, IncrementalAndReferenceLoopsAgree) {
 // `planned` tells whether the call had anything to draw.
 ::testing::AssertionResult FastLoopsMatch(const ImageBuffer* source, int pageWidth, int pageHeight, int cx,
                                           int cy, float angle, float scale, bool& planned) {
-    static const bool avx2 = gfx::CpuHasAvx2();
+    static const bool avx2 = platform::CpuHasAvx2();
     GuardedImage reference(pageWidth, pageHeight);
     gfx::RotoZoomPlan plan;
     planned = gfx::PlanRotoZoom(reference.Image(), source, cx, cy, angle, scale, plan);
@@ -522,7 +522,7 @@ TEST_F(RotoZoomTest, IncrementalAndReferenceLoopsAgree) {
 // scale, tiny and huge scales, far centres, and sources long enough to wrap u or v
 // (where the fast loops fall back to the plain one).
 TEST_F(RotoZoomTest, FastLoopsAreBitIdenticalToTheReference) {
-    if (!gfx::CpuHasAvx2())
+    if (!platform::CpuHasAvx2())
         std::printf("No AVX2 on this processor: only the one-pixel fast loop is compared.\n");
     std::mt19937 random(424242);
     auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
