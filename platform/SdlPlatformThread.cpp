@@ -222,7 +222,11 @@ void SdlBackend::MoveWindow(int x, int y) {
                                 : heldButtons_ & (1u << Button2) ? Button2
                                 : heldButtons_ & (1u << Button3) ? Button3
                                                                  : 0;
-    if (!movesRefused_ || button == 0) {
+    // Where moves are refused, asking again is no use, and one compositor answers it by
+    // putting the window back in the middle of the screen: a move asked for after the
+    // handed drag ended (the program takes its events later than they come) is dropped.
+    if (movesRefused_ && button == 0) return;
+    if (!movesRefused_) {
         // Straight to the server: SDL's own call waits up to a tenth of a second for a move
         // that a refusing window manager never makes, while the pointer runs ahead. The
         // window has no frame of its own, so its position is its top-left pixel's.

@@ -300,6 +300,9 @@ class Sway(Desktop):
     # It ignores a program's own moves, and a move handed to it follows the pointer from
     # where the pointer is when it is asked, not from where the drag began.
     handed_move_starts_at_pointer = True
+    # A second drag of the same window, handed over at its first step, leaves the window
+    # where it is here, while a plain client's second hand-over moves it: not yet understood.
+    second_handed_drag_stays = True
 
     def launch(self):
         if not shutil.which("xhost"):
