@@ -300,9 +300,10 @@ class Sway(Desktop):
     # It ignores a program's own moves, and a move handed to it follows the pointer from
     # where the pointer is when it is asked, not from where the drag began.
     handed_move_starts_at_pointer = True
-    # A second drag of the same window, handed over at its first step, leaves the window
-    # where it is here, while a plain client's second hand-over moves it: not yet understood.
-    second_handed_drag_stays = True
+    # Its Xwayland puts a press that comes straight after a jump into a window from far away
+    # where the pointer was before the jump, outside the window: a pointer moved as a hand
+    # moves it, with motion inside the window before the press, clicks where it is.
+    press_needs_motion_first = True
 
     def launch(self):
         if not shutil.which("xhost"):

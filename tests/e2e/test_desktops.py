@@ -208,7 +208,11 @@ class Scene:
         little more; returns where the window must be: moved by the last offset and no
         further."""
         sx, sy = self.outer_point(*TITLE_POINT)
-        chain = ["mousemove", sx, sy, "sleep", 0.15, "mousedown", button, "sleep", 0.1]
+        chain = []
+        if getattr(self.desktop, "press_needs_motion_first", False):
+            # The pointer moves on the title bar before the press, as a hand's does.
+            chain += ["mousemove", sx - 1, sy, "sleep", 0.2]
+        chain += ["mousemove", sx, sy, "sleep", 0.15, "mousedown", button, "sleep", 0.1]
         for step, (dx, dy) in enumerate(path[:-1]):
             # A hand's drag starts with a small movement and a pause: the time a program
             # takes to find that its own moves do not take and hand the drag over.
@@ -277,9 +281,6 @@ class DragTests:
         # Moves that keep the window well inside the compositor's output, so that no
         # desktop has a reason to hold it back: the window must land exactly.
         scene.check_drag([(12, 4), (30, 15), (55, 28), (90, 44), (121, 57), (123, 58)], "the first drag")
-        if getattr(self.desktop, "second_handed_drag_stays", False):
-            self.skipTest(f"{self.desktop.name}: a second drag handed to it does not move the window yet "
-                          "(known, not yet mended)")
         # The second drag starts from where the window really is; a program that kept
         # a wrong idea of its position would jump.
         scene.check_drag([(-10, 6), (-40, 20), (-75, 31), (-97, 40)], "the second drag")
