@@ -3,6 +3,8 @@
 // here runs on the main thread (Shutdown also from an exit handler on it).
 #include "platform/SdlBackend.h"
 
+#include "platform/IdleWait.h"
+
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <time.h>
@@ -115,15 +117,18 @@ void SdlBackend::Shutdown() {
     wakeFd_ = -1;
 }
 
-void Initialise(int, char**) {
+void Initialise(int, char**) { InitialiseWith(DesktopFeatures{}); }
+
+void InitialiseWith(const DesktopFeatures& features) {
     SdlBackend*& backend = TheSdlBackend();
     if (backend != nullptr) return;
     // The main thread's pauses are short (1 and 6 ms): let the kernel wake it on time
     // rather than up to its default 50 microseconds late.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     // Lives for the whole process; the exit handler below stops its thread.
-    backend = new SdlBackend;
+    backend = new SdlBackend(features);
     InstallBackend(backend);
+    if (!features.idleWait) SetIdleWaitEnabled(false);  // after the install, which resets it
     // Registered after InstallBackend made the page lock and the queue, so it runs
     // before they are destroyed: returning from main closes the window cleanly too.
     std::atexit(ShutdownAtExit);

@@ -32,6 +32,7 @@
 
 #include "platform/Backend.h"
 #include "platform/Platform.h"
+#include "platform/SdlFeatures.h"
 #include "platform/SdlKeyTable.h"
 
 // After the platform headers: Xlib's macros (None, Bool, ...) must not reach them.
@@ -49,6 +50,7 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr auto PresentInterval = std::chrono::milliseconds(30);
 
+    explicit SdlBackend(const DesktopFeatures& features) : features_(features) {}
     ~SdlBackend() override = default;
 
     // Main thread. Starts the platform thread and waits until SDL is up; false with
@@ -122,6 +124,8 @@ private:
     std::mutex keyLock_;
     std::condition_variable keyPressed_;
     std::uint64_t keyPresses_ = 0;  // guarded by keyLock_
+
+    const DesktopFeatures features_;  // set before the platform thread starts
 
     // Only the platform thread touches these.
     SDL_Window* window_ = nullptr;

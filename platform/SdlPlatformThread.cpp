@@ -147,7 +147,7 @@ bool SdlBackend::CreateTheWindow(int width, int height, std::string& error) {
     // before a window manager has run.
     AskForNoDecorations(display_, xWindow_);
     // Under Xwayland the compositor scales X programs itself.
-    scale_ = IsXwayland(display_) ? 1 : DesktopScale(XResourceManagerString(display_));
+    scale_ = !features_.desktopScale || IsXwayland(display_) ? 1 : DesktopScale(XResourceManagerString(display_));
     if (scale_ > 1) {
         SDL_SetWindowSize(window_, width * scale_, height * scale_);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
@@ -216,6 +216,12 @@ bool SdlBackend::ServeRequest() {
 }
 
 void SdlBackend::MoveWindow(int x, int y) {
+    if (!features_.moveHandOver) {
+        XMoveWindow(display_, xWindow_, x, y);
+        XSync(display_, False);
+        Pump(true);
+        return;
+    }
     // The window manager moves the window for the rest of this drag.
     if (handedButton_ != 0) return;
     const unsigned int button = heldButtons_ & (1u << Button1) ? Button1

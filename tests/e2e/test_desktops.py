@@ -12,8 +12,6 @@ A desktop that cannot start on this machine is skipped with the reason printed.
 import array
 import math
 import os
-import shutil
-import subprocess
 import sys
 import time
 import unittest
@@ -61,23 +59,6 @@ def scaled(picture, scale):
             row.extend([p] * scale)
         out.extend(row * scale)
     return out
-
-
-def need_xrdb():
-    if not shutil.which("xrdb"):
-        print("\nskipping: xrdb is not installed", flush=True)
-        raise unittest.SkipTest("xrdb is not installed: no resource database can be set")
-
-
-def set_resources(server, text):
-    """Sets the screen's resource database as a desktop's settings do (`xrdb -merge`);
-    None removes it."""
-    need_xrdb()
-    argv = ["xrdb", "-remove"] if text is None else ["xrdb", "-merge"]
-    done = subprocess.run(argv, input=(text or "").encode() + b"\n", env=server.env(), capture_output=True,
-                          timeout=xharness.DEFAULT_TIMEOUT)
-    if done.returncode != 0:
-        raise HarnessError(f"{' '.join(argv)} failed: {done.stderr.decode(errors='replace').strip()}")
 
 
 def _as_bytes(pixels):
@@ -291,14 +272,14 @@ class XwaylandTests:
 
     def test_xft_dpi_192_is_not_applied_again(self):
         inner = self.desktop.inner
-        set_resources(inner, "Xft.dpi: 192")
+        xharness.set_resources(inner, "Xft.dpi: 192")
         try:
             scene = self.start_game()
             info = inner.window_info(scene.window)
             self.assertEqual((info["width"], info["height"]), (WIDTH, HEIGHT),
                              f"{self.desktop.name}: the window stays 1x on Xwayland")
         finally:
-            set_resources(inner, None)
+            xharness.set_resources(inner, None)
 
 
 def desktop_case(name, desktop_class, *groups):
@@ -357,7 +338,7 @@ class HiDPITest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        need_xrdb()
+        xharness.need_xrdb()
         # Room for the window at four times its size.
         cls.desktop = desktops.PlainX(1920, 1200).start()
 
@@ -373,11 +354,11 @@ class HiDPITest(unittest.TestCase):
             if self.scene is not None:
                 self.scene.stop()
         finally:
-            set_resources(self.desktop.outer, None)
+            xharness.set_resources(self.desktop.outer, None)
 
     def start_at(self, resources, scale):
         if resources is not None:
-            set_resources(self.desktop.outer, resources)
+            xharness.set_resources(self.desktop.outer, resources)
         self.scene = Scene(self.desktop, scale)
         return self.scene
 
@@ -392,7 +373,7 @@ class HiDPITest(unittest.TestCase):
             finally:
                 scene.stop()
                 self.scene = None
-                set_resources(x, None)
+                xharness.set_resources(x, None)
             width, height = WIDTH * scale, HEIGHT * scale
             expected = (width, height, (x.width - width) // 2, (x.height - height) // 2)
             got = (info["width"], info["height"], info["x"], info["y"])

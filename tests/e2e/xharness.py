@@ -9,6 +9,7 @@ import ctypes
 import os
 import re
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -369,6 +370,23 @@ class Program:
         for marker in ("ThreadSanitizer", "AddressSanitizer", "LeakSanitizer", "runtime error:"):
             if marker in text:
                 raise HarnessError(f"{marker} reported:\n{text[-6000:]}")
+
+
+def need_xrdb():
+    if not shutil.which("xrdb"):
+        print("\nskipping: xrdb is not installed", flush=True)
+        raise unittest.SkipTest("xrdb is not installed: no resource database can be set")
+
+
+def set_resources(server, text):
+    """Sets the screen's resource database as a desktop's settings do (`xrdb -merge`);
+    None removes it."""
+    need_xrdb()
+    argv = ["xrdb", "-remove"] if text is None else ["xrdb", "-merge"]
+    done = subprocess.run(argv, input=(text or "").encode() + b"\n", env=server.env(), capture_output=True,
+                          timeout=DEFAULT_TIMEOUT)
+    if done.returncode != 0:
+        raise HarnessError(f"{' '.join(argv)} failed: {done.stderr.decode(errors='replace').strip()}")
 
 
 def built(relative):

@@ -1,0 +1,21 @@
+// What the window backend does beyond showing the page in a plain window. None of it may
+// change anything a player sees on plain X at 96 dpi; a test proves that by playing the
+// same session with all of it switched off. The game switches everything on.
+#pragma once
+
+namespace platform {
+
+struct DesktopFeatures {
+    // The main loop's pause lasts until something arrives while nothing changes.
+    bool idleWait = true;
+    // Each move of the window is judged by where the server puts it; a drag whose moves
+    // do not take is handed to the window manager. Off: moves are only asked for.
+    bool moveHandOver = true;
+    // A resource database asking for 192 dpi or more scales the window. Off: never.
+    bool desktopScale = true;
+};
+
+// Initialise (Platform.h), with the given features.
+void InitialiseWith(const DesktopFeatures& features);
+
+}  // namespace platform
