@@ -396,4 +396,12 @@ class Openbox(PlainX):
     window_manager = ["openbox", "--sm-disable"]
 
 
+class Xfwm4(PlainX):
+    name = "xfwm4"
+    program = "xfwm4"
+    # It reads its settings over a session bus. Its compositor would draw shadows around
+    # windows on the screen the tests look at.
+    window_manager = ["dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"]
+
+
 COMPOSITORS = [Weston, Mutter, Sway, KWin]

@@ -296,6 +296,7 @@ MutterTest = desktop_case("MutterTest", desktops.Mutter, DragTests, XwaylandTest
 SwayTest = desktop_case("SwayTest", desktops.Sway, DragTests, XwaylandTests)
 KWinTest = desktop_case("KWinTest", desktops.KWin, DragTests, XwaylandTests)
 OpenboxTest = desktop_case("OpenboxTest", desktops.Openbox, DragTests)
+Xfwm4Test = desktop_case("Xfwm4Test", desktops.Xfwm4, DragTests)
 
 
 class LateWindowManagerTest(unittest.TestCase):
