@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """End-to-end tests of the real game on the desktops players run (desktops.py): each
-Wayland compositor nested in an Xvfb with the game on its Xwayland, openbox on plain X,
+Wayland compositor nested in an Xvfb with the game on its Xwayland, openbox and xfwm4 on plain X,
 a window manager that starts after the game, and a screen whose resource database asks
 for HiDPI scaling. The window is found and checked in the outer screen pixel for pixel
 against the pictures worked out from the drawing rules (gamemodel.py), and dragged by
