@@ -216,12 +216,6 @@ bool SdlBackend::ServeRequest() {
 }
 
 void SdlBackend::MoveWindow(int x, int y) {
-    if (!features_.moveHandOver) {
-        XMoveWindow(display_, xWindow_, x, y);
-        XSync(display_, False);
-        Pump(true);
-        return;
-    }
     // The window manager moves the window for the rest of this drag.
     if (handedButton_ != 0) return;
     const unsigned int button = heldButtons_ & (1u << Button1) ? Button1
@@ -239,7 +233,13 @@ void SdlBackend::MoveWindow(int x, int y) {
         XMoveWindow(display_, xWindow_, x, y);
         // A window manager that ignores the program's moves leaves the window where it was
         // and says nothing; one that carries them out does so within milliseconds.
-        const bool arrived = ArrivesAt(display_, xWindow_, x, y, MovePatienceMs);
+        // Unjudged, every move counts as taken: nothing is ever handed over.
+        bool arrived = true;
+        if (features_.moveHandOver) {
+            arrived = ArrivesAt(display_, xWindow_, x, y, MovePatienceMs);
+        } else {
+            XSync(display_, False);
+        }
         Pump(true);
         if (arrived) return;
         movesRefused_ = true;

@@ -224,12 +224,13 @@ class Scene:
 class DesktopCase(unittest.TestCase):
     """One desktop for the class; skipped with the reason when it cannot start here."""
     desktop_class = None
+    desktop_args = ()
 
     @classmethod
     def setUpClass(cls):
         started = time.monotonic()
         try:
-            cls.desktop = cls.desktop_class().start()
+            cls.desktop = cls.desktop_class(*cls.desktop_args).start()
         except desktops.Unavailable as reason:
             print(f"\nskipping {cls.desktop_class.name}: {reason}", flush=True)
             raise unittest.SkipTest(f"{cls.desktop_class.name} cannot run here: {reason}")
@@ -333,35 +334,27 @@ class LateWindowManagerTest(unittest.TestCase):
         scene.wait_drawn_at(centre, scene.frame(), "after openbox took it on")
 
 
-class HiDPITest(unittest.TestCase):
+class HiDPITest(DesktopCase):
     """A plain X screen whose resource database asks for a scale (Xft.dpi), as a
     desktop's settings set it for every program."""
+    desktop_class = desktops.PlainX
+    desktop_args = (1920, 1200)  # room for the window at four times its size
 
     @classmethod
     def setUpClass(cls):
         xharness.need_xrdb()
-        # Room for the window at four times its size.
-        cls.desktop = desktops.PlainX(1920, 1200).start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.stop()
-
-    def setUp(self):
-        self.scene = None
+        super().setUpClass()
 
     def tearDown(self):
         try:
-            if self.scene is not None:
-                self.scene.stop()
+            super().tearDown()
         finally:
             xharness.set_resources(self.desktop.outer, None)
 
     def start_at(self, resources, scale):
         if resources is not None:
             xharness.set_resources(self.desktop.outer, resources)
-        self.scene = Scene(self.desktop, scale)
-        return self.scene
+        return self.start_game(scale)
 
     def test_the_scale_is_the_whole_multiple_of_96_dpi_up_to_4_and_the_window_centred(self):
         x = self.desktop.outer
