@@ -11,9 +11,9 @@
 
 #include "bench/PreviousAlphaRow.h"
 #include "bench/Rounds.h"
-#include "platform/Blit.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Platform.h"
+#include "platform/core/Blit.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/core/Platform.h"
 
 namespace bench {
 

@@ -15,7 +15,7 @@
 
 #include "bench/Rounds.h"
 #include "game/PuzzleGame.h"
-#include "platform/HeadlessBackend.h"
+#include "platform/headless/HeadlessBackend.h"
 
 namespace bench {
 

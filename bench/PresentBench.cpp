@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "bench/Rounds.h"
-#include "platform/Platform.h"
+#include "platform/core/Platform.h"
 
 namespace bench {
 

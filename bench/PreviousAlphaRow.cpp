@@ -6,7 +6,7 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
-#include "platform/Blit.h"
+#include "platform/core/Blit.h"
 
 namespace bench {
 

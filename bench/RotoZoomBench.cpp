@@ -16,8 +16,8 @@
 #include "bench/Rounds.h"
 #include "gfx/RotoZoom.h"
 #include "gfx/RotoZoomKernels.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/core/Platform.h"
 
 namespace bench {
 

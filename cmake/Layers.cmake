@@ -1,8 +1,10 @@
-# One library per layer: the platform core, its two backends, gfx, widgets and game, each
-# linking only the layer below. The layers share one source tree, so no layer gets the
-# repository root as an include folder: each offers exactly its own headers through a
-# folder of links in the build tree, and an include of a header that its layer does not
-# offer (the platform's internal ones above all) fails to compile.
+# One library per layer, one folder per library: the platform's parts (platform/core,
+# platform/font, platform/bmp and the two backends, platform/sdl_x11 and
+# platform/headless), then gfx, widgets and game, each linking only what lies below it. The
+# layers share one source tree, so no layer gets the repository root as an include folder:
+# each offers exactly its own headers through a folder of links in the build tree, and an
+# include of a header that its layer does not offer (the platform's internal ones above
+# all) fails to compile.
 
 # Makes links `folder`/<path from the source root> to each of the given headers.
 function(TumblixHeaderFolder folder)
@@ -18,53 +20,74 @@ endfunction()
 
 set(TUMBLIX_HEADER_ROOT ${PROJECT_BINARY_DIR}/layers)
 
-# --- Platform core: plain C++, no window library ---------------------------------------------
-# Backends are the files named Sdl*.cpp (a real window) and HeadlessBackend.cpp (tests).
-file(GLOB PLATFORM_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/*.h)
-file(GLOB PLATFORM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/*.cpp)
-set(PLATFORM_CORE_SOURCES ${PLATFORM_SOURCES})
-list(FILTER PLATFORM_CORE_SOURCES EXCLUDE REGEX "/(Sdl[^/]*|HeadlessBackend)\\.cpp$")
-set(PLATFORM_SDL_SOURCES ${PLATFORM_SOURCES})
-list(FILTER PLATFORM_SDL_SOURCES INCLUDE REGEX "/Sdl[^/]*\\.cpp$")
-set(PLATFORM_SDL_HEADERS ${PLATFORM_HEADERS})
-list(FILTER PLATFORM_SDL_HEADERS INCLUDE REGEX "/Sdl[^/]*\\.h$")
+# The headers and sources of one folder; main.cpp is left to the executable.
+function(TumblixFolder folder headersVar sourcesVar)
+  file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  set(${headersVar} ${headers} PARENT_SCOPE)
+  set(${sourcesVar} ${sources} PARENT_SCOPE)
+endfunction()
 
-# What the layers above see of the platform: these two headers and nothing else.
-TumblixHeaderFolder(${TUMBLIX_HEADER_ROOT}/platform
-                    ${PROJECT_SOURCE_DIR}/platform/Platform.h ${PROJECT_SOURCE_DIR}/platform/ImageBuffer.h)
-# Every platform header, for the platform's own files and the backends.
-TumblixHeaderFolder(${TUMBLIX_HEADER_ROOT}/platform-internal ${PLATFORM_HEADERS})
-TumblixHeaderFolder(${TUMBLIX_HEADER_ROOT}/platform-sdl ${PLATFORM_SDL_HEADERS})
+# --- The platform ----------------------------------------------------------------------------
+TumblixFolder(platform/core CORE_HEADERS CORE_SOURCES)
+TumblixFolder(platform/font FONT_HEADERS FONT_SOURCES)
+TumblixFolder(platform/bmp BMP_HEADERS BMP_SOURCES)
+TumblixFolder(platform/sdl_x11 SDL_X11_HEADERS SDL_X11_SOURCES)
+TumblixFolder(platform/headless HEADLESS_HEADERS HEADLESS_SOURCES)
 
-add_library(tumblix_platform STATIC ${PLATFORM_CORE_SOURCES})
-target_include_directories(tumblix_platform PRIVATE ${TUMBLIX_HEADER_ROOT}/platform-internal
-                                            PUBLIC ${TUMBLIX_HEADER_ROOT}/platform)
-target_link_libraries(tumblix_platform PUBLIC Threads::Threads)
+# What the layers above see of the platform: the contract, these two headers and nothing else.
+TumblixHeaderFolder(${TUMBLIX_HEADER_ROOT}/platform-contract
+                    ${PROJECT_SOURCE_DIR}/platform/core/Platform.h ${PROJECT_SOURCE_DIR}/platform/core/ImageBuffer.h)
+# Each part's own headers, for the parts that build on it.
+TumblixHeaderFolder(${TUMBLIX_HEADER_ROOT}/platform-core ${CORE_HEADERS})
+TumblixHeaderFolder(${TUMBLIX_HEADER_ROOT}/platform-font ${FONT_HEADERS})
+TumblixHeaderFolder(${TUMBLIX_HEADER_ROOT}/platform-bmp ${BMP_HEADERS})
+TumblixHeaderFolder(${TUMBLIX_HEADER_ROOT}/platform-sdl-x11 ${SDL_X11_HEADERS})
+TumblixHeaderFolder(${TUMBLIX_HEADER_ROOT}/platform-headless ${HEADLESS_HEADERS})
+
+# The 8 x 8 font: a table, no state.
+add_library(tumblix_platform_font STATIC ${FONT_SOURCES})
+target_include_directories(tumblix_platform_font PUBLIC ${TUMBLIX_HEADER_ROOT}/platform-font)
+
+# The contract and its core: plain C++, no window library. Text is drawn with the font.
+add_library(tumblix_platform_core STATIC ${CORE_SOURCES})
+target_include_directories(tumblix_platform_core PRIVATE ${TUMBLIX_HEADER_ROOT}/platform-core
+                                                 PUBLIC ${TUMBLIX_HEADER_ROOT}/platform-contract)
+target_link_libraries(tumblix_platform_core PRIVATE tumblix_platform_font PUBLIC Threads::Threads)
+
+# The BMP decoder behind LoadBmp: it notes its image writes through the core.
+add_library(tumblix_platform_bmp STATIC ${BMP_SOURCES})
+target_include_directories(tumblix_platform_bmp PRIVATE ${TUMBLIX_HEADER_ROOT}/platform-core
+                                                ${TUMBLIX_HEADER_ROOT}/platform-bmp)
+target_link_libraries(tumblix_platform_bmp PUBLIC tumblix_platform_core)
+
+# The whole contract, as the layers above link it.
+add_library(tumblix_platform INTERFACE)
+target_link_libraries(tumblix_platform INTERFACE tumblix_platform_core tumblix_platform_bmp)
 
 # --- Backends --------------------------------------------------------------------------------
-if(PLATFORM_SDL_SOURCES)
+if(SDL_X11_SOURCES)
   # Xlib directly as well: the backend reads X's own input events and syncs with the server.
   find_package(SDL2 REQUIRED)
   find_package(X11 REQUIRED)
-  add_library(tumblix_platform_sdl STATIC ${PLATFORM_SDL_SOURCES})
-  target_include_directories(tumblix_platform_sdl PRIVATE ${TUMBLIX_HEADER_ROOT}/platform-internal
-                                                  PUBLIC ${TUMBLIX_HEADER_ROOT}/platform-sdl)
-  target_link_libraries(tumblix_platform_sdl PUBLIC tumblix_platform PRIVATE SDL2::SDL2 X11::X11 X11::Xi)
+  add_library(tumblix_platform_sdl_x11 STATIC ${SDL_X11_SOURCES})
+  target_include_directories(tumblix_platform_sdl_x11 PRIVATE ${TUMBLIX_HEADER_ROOT}/platform-core
+                                                      PUBLIC ${TUMBLIX_HEADER_ROOT}/platform-sdl-x11)
+  target_link_libraries(tumblix_platform_sdl_x11 PUBLIC tumblix_platform PRIVATE SDL2::SDL2 X11::X11 X11::Xi)
 endif()
 
 # The headless backend exists for tests and benchmarks, which drive the platform from
-# inside: it offers every platform header.
-add_library(tumblix_platform_headless STATIC ${PROJECT_SOURCE_DIR}/platform/HeadlessBackend.cpp)
-target_include_directories(tumblix_platform_headless PUBLIC ${TUMBLIX_HEADER_ROOT}/platform-internal)
+# inside: it offers the core's headers as well.
+add_library(tumblix_platform_headless STATIC ${HEADLESS_SOURCES})
+target_include_directories(tumblix_platform_headless PUBLIC ${TUMBLIX_HEADER_ROOT}/platform-core
+                                                            ${TUMBLIX_HEADER_ROOT}/platform-headless)
 target_link_libraries(tumblix_platform_headless PUBLIC tumblix_platform)
 
 # --- gfx, widgets, game ----------------------------------------------------------------------
-# Adds the library `target` of the folder `layer` on top of `below`; main.cpp is left to the
-# executable.
+# Adds the library `target` of the folder `layer` on top of `below`.
 function(TumblixLayer target layer below)
-  file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${layer}/*.h)
-  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${layer}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  TumblixFolder(${layer} headers sources)
   TumblixHeaderFolder(${TUMBLIX_HEADER_ROOT}/${layer} ${headers})
   # A layer without sources of its own still carries its headers and the layers below.
   if(sources)
@@ -82,9 +105,9 @@ TumblixLayer(tumblix_gfx gfx tumblix_platform)
 TumblixLayer(tumblix_widgets widgets tumblix_gfx)
 TumblixLayer(tumblix_game game tumblix_widgets)
 
-if(EXISTS ${PROJECT_SOURCE_DIR}/game/main.cpp AND TARGET tumblix_platform_sdl)
+if(EXISTS ${PROJECT_SOURCE_DIR}/game/main.cpp AND TARGET tumblix_platform_sdl_x11)
   add_executable(tumblix ${PROJECT_SOURCE_DIR}/game/main.cpp)
-  target_link_libraries(tumblix PRIVATE tumblix_game tumblix_platform_sdl)
+  target_link_libraries(tumblix PRIVATE tumblix_game tumblix_platform_sdl_x11)
 endif()
 
 # Tests, fixtures and benchmarks reach into every layer by its path from the source root.

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/Platform.h"
+#include "platform/core/Platform.h"
 #include "widgets/FrameWindow.h"
 #include "widgets/PushButton.h"
 

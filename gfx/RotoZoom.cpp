@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "gfx/RotoZoomKernels.h"
-#include "platform/Platform.h"
+#include "platform/core/Platform.h"
 
 namespace gfx {
 

@@ -3,7 +3,7 @@
 // the destination (not to the platform's view).
 #pragma once
 
-#include "platform/ImageBuffer.h"
+#include "platform/core/ImageBuffer.h"
 
 // Draws `source` with its centre pixel (width / 2, height / 2) on (centreX, centreY) of
 // `destination`, or of the screen's work page when `destination` is nullptr. `angle` is

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/ImageBuffer.h"
+#include "platform/core/ImageBuffer.h"
 
 namespace gfx {
 

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "platform/Platform.h"
+#include "platform/core/Platform.h"
 
 // HitTest codes.
 constexpr int HitNone = 0;

@@ -24,7 +24,7 @@
 
 #include <cstdint>
 
-#include "platform/Platform.h"
+#include "platform/core/Platform.h"
 
 class PushButton {
 public:

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "game/PuzzleGame.h"
-#include "platform/Font8x8.h"
-#include "platform/Platform.h"
+#include "platform/font/Font8x8.h"
+#include "platform/core/Platform.h"
 
 namespace {
 

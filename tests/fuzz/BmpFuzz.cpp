@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/BmpDecoder.h"
-#include "platform/Platform.h"
+#include "platform/bmp/BmpDecoder.h"
+#include "platform/core/Platform.h"
 
 namespace {
 

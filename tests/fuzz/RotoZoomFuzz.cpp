@@ -17,8 +17,8 @@
 #include "gfx/RotoZoom.h"
 #include "tests/support/GuardedImage.h"
 #include "gfx/RotoZoomKernels.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/core/Platform.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <random>
 #include <thread>
 
-#include "platform/EventQueue.h"
+#include "platform/core/EventQueue.h"
 #include "tests/game/BoardModel.h"
 #include "tests/game/GameHarness.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "game/PuzzleGame.h"
-#include "platform/HeadlessBackend.h"
+#include "platform/headless/HeadlessBackend.h"
 
 namespace harness {
 

@@ -1,5 +1,5 @@
 # Fails when a file of gfx, widgets or game names the window library, or reaches another
-# folder by a relative include ("../platform/Core.h" would get past the include folders).
+# folder by a relative include ("../platform/core/Core.h" would get past the include folders).
 #   cmake -DSOURCE_DIR=src -P CheckSources.cmake
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")

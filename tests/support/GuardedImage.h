@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/ImageBuffer.h"
+#include "platform/core/ImageBuffer.h"
 
 namespace tests {
 

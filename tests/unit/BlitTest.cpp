@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Blit.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Platform.h"
+#include "platform/core/Blit.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/core/Platform.h"
 #include "tests/unit/TestCanvas.h"
 
 namespace {

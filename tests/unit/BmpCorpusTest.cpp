@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/HeadlessBackend.h"
-#include "platform/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/core/Platform.h"
 
 #ifndef TUMBLIX_BMP_CORPUS_DIR
 #error "TUMBLIX_BMP_CORPUS_DIR must name the folder of the BMP seed corpus"

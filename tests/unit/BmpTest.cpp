@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "BmpWriter.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/core/Platform.h"
 
 namespace {
 

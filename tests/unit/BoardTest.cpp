@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "game/PuzzleGame.h"
-#include "platform/HeadlessBackend.h"
+#include "platform/headless/HeadlessBackend.h"
 #include "tests/game/BoardModel.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/HeadlessBackend.h"
-#include "platform/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/core/Platform.h"
 #include "tests/unit/TestCanvas.h"
 
 namespace {

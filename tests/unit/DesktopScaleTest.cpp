@@ -1,7 +1,7 @@
 // The desktop's scale from its resource database: whole multiples of 96 dpi from 192 on.
 #include <gtest/gtest.h>
 
-#include "platform/DesktopScale.h"
+#include "platform/sdl_x11/DesktopScale.h"
 
 namespace {
 

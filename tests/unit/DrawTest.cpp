@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Font8x8.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Platform.h"
+#include "platform/font/Font8x8.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/core/Platform.h"
 #include "tests/unit/TestCanvas.h"
 
 namespace {

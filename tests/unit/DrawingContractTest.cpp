@@ -10,8 +10,8 @@
 #include <string>
 
 #include "gfx/RotoZoom.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/core/Platform.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <thread>
 
-#include "platform/HeadlessBackend.h"
-#include "platform/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/core/Platform.h"
 
 namespace {
 

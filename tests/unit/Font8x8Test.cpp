@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "platform/Font8x8.h"
+#include "platform/font/Font8x8.h"
 
 namespace {
 

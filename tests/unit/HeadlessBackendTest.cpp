@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/HeadlessBackend.h"
+#include "platform/headless/HeadlessBackend.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "platform/HeadlessBackend.h"
-#include "platform/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/core/Platform.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/HeadlessBackend.h"
-#include "platform/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/core/Platform.h"
 #include "widgets/PushButton.h"
 #include "WidgetPixels.h"
 

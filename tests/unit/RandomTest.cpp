@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/HeadlessBackend.h"
-#include "platform/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/core/Platform.h"
 #include "tests/support/ReferenceMt.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "tests/support/GuardedImage.h"
 #include "tests/support/RotoZoomFormula.h"
 #include "gfx/RotoZoomKernels.h"
-#include "platform/HeadlessBackend.h"
-#include "platform/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/core/Platform.h"
 
 namespace {
 

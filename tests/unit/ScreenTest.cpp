@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/HeadlessBackend.h"
-#include "platform/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/core/Platform.h"
 #include "tests/unit/TestCanvas.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/Platform.h"
+#include "platform/core/Platform.h"
 
 namespace tests {
 

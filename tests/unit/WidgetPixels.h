@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/core/Platform.h"
 
 namespace widgettest {
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/Core.h"
-#include "platform/Font8x8.h"
-#include "platform/Blit.h"
-#include "platform/Platform.h"
+#include "platform/core/Core.h"
+#include "platform/font/Font8x8.h"
+#include "platform/core/Blit.h"
+#include "platform/core/Platform.h"
 
 namespace platform {
 

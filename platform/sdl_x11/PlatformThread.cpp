@@ -5,10 +5,10 @@
 // The loop sleeps in poll() on two descriptors: the wake descriptor (a request, or a page
 // copy that left rows to present) and the X connection (events). It wakes on a timer only
 // while rows wait to be presented, so an untouched game costs this thread nothing.
-#include "platform/SdlBackend.h"
+#include "platform/sdl_x11/SdlX11Backend.h"
 
-#include "platform/DesktopScale.h"
-#include "platform/SdlDesktop.h"
+#include "platform/sdl_x11/DesktopScale.h"
+#include "platform/sdl_x11/X11Desktop.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -49,7 +49,7 @@ int ProtocolError(Display* display, XErrorEvent* error) {
 
 bool OnPlatformThread() { return OnThisThread; }
 
-void SdlBackend::Run() {
+void SdlX11Backend::Run() {
     OnThisThread = true;
     std::string error;
     const bool ok = StartVideo(error);
@@ -83,7 +83,7 @@ void SdlBackend::Run() {
     requestChanged_.notify_all();
 }
 
-bool SdlBackend::StartVideo(std::string& error) {
+bool SdlX11Backend::StartVideo(std::string& error) {
     // A plain X surface: the default re-creates the window for software OpenGL, at ten
     // times the memory and a third of a core.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -114,11 +114,11 @@ bool SdlBackend::StartVideo(std::string& error) {
     SDL_StopTextInput();
     // Every event is translated as SDL dispatches it, in the server's order: the data of
     // an input-extension event lives only until then.
-    SDL_SetEventFilter(&SdlBackend::Filter, this);
+    SDL_SetEventFilter(&SdlX11Backend::Filter, this);
     return true;
 }
 
-bool SdlBackend::CreateTheWindow(int width, int height, std::string& error) {
+bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
     DestroyTheWindow();
     // Hidden until its size and hints are set, so that no window manager ever sees it
     // otherwise.
@@ -167,7 +167,7 @@ bool SdlBackend::CreateTheWindow(int width, int height, std::string& error) {
     return true;
 }
 
-void SdlBackend::DestroyTheWindow() {
+void SdlX11Backend::DestroyTheWindow() {
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
     windowId_ = 0;
@@ -175,7 +175,7 @@ void SdlBackend::DestroyTheWindow() {
     surface_ = nullptr;
 }
 
-bool SdlBackend::ServeRequest() {
+bool SdlX11Backend::ServeRequest() {
     Request work;
     {
         std::lock_guard<std::mutex> hold(requestLock_);
@@ -215,7 +215,7 @@ bool SdlBackend::ServeRequest() {
     return true;
 }
 
-void SdlBackend::MoveWindow(int x, int y) {
+void SdlX11Backend::MoveWindow(int x, int y) {
     // The window manager moves the window for the rest of this drag.
     if (handedButton_ != 0) return;
     const unsigned int button = heldButtons_ & (1u << Button1) ? Button1
@@ -250,7 +250,7 @@ void SdlBackend::MoveWindow(int x, int y) {
     handedButton_ = button;
 }
 
-void SdlBackend::WaitForWork(bool timed, Clock::time_point until) {
+void SdlX11Backend::WaitForWork(bool timed, Clock::time_point until) {
     int timeoutMs = -1;  // nothing to present: only a wake or an event ends the wait
     if (timed) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();

@@ -1,4 +1,7 @@
-// The window backend: a borderless SDL2 window on X11, owned by the platform's own thread.
+// The window backend: SDL2 for the window and its surface, Xlib for what the desktop needs
+// (the X events themselves, window moves judged by the server, hints to the window
+// manager, Xwayland and the desktop's scale). One borderless window, owned by the
+// platform's own thread.
 // Provides: the window (opened centred on the desktop, its position got and set), the
 // changed rows of the visible page presented into the window surface within 30 ms of a
 // page copy that changed them, input from the X events themselves (moves with
@@ -14,10 +17,12 @@
 // Leaves out: any GPU path, sound, text input, resizing and fullscreen; the window
 // manager's close request is ignored, since the game ends only by itself.
 //
-// The class is split by concern: SdlBackend.cpp (the main thread's side and the request
-// slot), SdlPlatformThread.cpp (the thread's loop, SDL start-up, the window),
-// SdlInput.cpp (X events to InputEvents), SdlPresenter.cpp (the visible page to the window),
-// SdlDesktop.cpp (what the desktop shows and what its window manager is asked).
+// The class is split by concern: SdlX11Backend.cpp (the main thread's side and the request
+// slot), PlatformThread.cpp (the thread's loop, SDL start-up, the window), X11Input.cpp
+// (SDL's and X's events to InputEvents), SdlPresenter.cpp (the visible page to the window
+// surface), X11Desktop.cpp (what the desktop shows and what its window manager is asked),
+// DesktopScale.cpp (the scale from the X resource database), SdlKeyTable.cpp (SDL's key
+// positions as scan codes); DesktopFeatures.h switches what goes beyond a plain window.
 #pragma once
 
 #include <array>
@@ -30,10 +35,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Backend.h"
-#include "platform/Platform.h"
-#include "platform/SdlFeatures.h"
-#include "platform/SdlKeyTable.h"
+#include "platform/core/Backend.h"
+#include "platform/core/Platform.h"
+#include "platform/sdl_x11/DesktopFeatures.h"
+#include "platform/sdl_x11/SdlKeyTable.h"
 
 // After the platform headers: Xlib's macros (None, Bool, ...) must not reach them.
 #include <SDL.h>
@@ -45,13 +50,13 @@ namespace platform {
 // that thread to stop.
 bool OnPlatformThread();
 
-class SdlBackend final : public Backend {
+class SdlX11Backend final : public Backend {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr auto PresentInterval = std::chrono::milliseconds(30);
 
-    explicit SdlBackend(const DesktopFeatures& features) : features_(features) {}
-    ~SdlBackend() override = default;
+    explicit SdlX11Backend(const DesktopFeatures& features) : features_(features) {}
+    ~SdlX11Backend() override = default;
 
     // Main thread. Starts the platform thread and waits until SDL is up; false with
     // `error` if not.
@@ -80,11 +85,11 @@ private:
         std::string error;
     };
 
-    // Main thread (SdlBackend.cpp).
+    // Main thread (SdlX11Backend.cpp).
     Request Call(RequestKind kind, int a = 0, int b = 0);
     void Wake();
 
-    // Platform thread (SdlPlatformThread.cpp).
+    // Platform thread (PlatformThread.cpp).
     void Run();
     bool StartVideo(std::string& error);
     bool CreateTheWindow(int width, int height, std::string& error);
@@ -93,7 +98,7 @@ private:
     void MoveWindow(int x, int y);
     void WaitForWork(bool timed, Clock::time_point until);
 
-    // Platform thread (SdlInput.cpp).
+    // Platform thread (X11Input.cpp).
     void Pump(bool dropMotion);
     static int Filter(void* backend, SDL_Event* event);
     void Translate(const SDL_Event& event);

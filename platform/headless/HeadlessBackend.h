@@ -13,8 +13,8 @@
 #include <set>
 #include <vector>
 
-#include "platform/Backend.h"
-#include "platform/Platform.h"
+#include "platform/core/Backend.h"
+#include "platform/core/Platform.h"
 
 namespace platform {
 

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/BmpDecoder.h"
-#include "platform/IdleWait.h"
-#include "platform/Platform.h"
+#include "platform/bmp/BmpDecoder.h"
+#include "platform/core/IdleWait.h"
+#include "platform/core/Platform.h"
 
 namespace platform {
 

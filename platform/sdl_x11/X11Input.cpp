@@ -1,6 +1,6 @@
 // Input: SDL's and X's events turned into InputEvents on the queue, and the key state.
 // Every function here runs on the platform thread, inside SDL's event pump.
-#include "platform/SdlBackend.h"
+#include "platform/sdl_x11/SdlX11Backend.h"
 
 #include <unistd.h>
 
@@ -25,19 +25,19 @@ std::int32_t ButtonCode(unsigned int xButton) {
 
 }  // namespace
 
-void SdlBackend::Pump(bool dropMotion) {
+void SdlX11Backend::Pump(bool dropMotion) {
     dropMotion_ = dropMotion;
     SDL_PumpEvents();
     dropMotion_ = false;
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the filter keeps none; this is only a guard
 }
 
-int SdlBackend::Filter(void* backend, SDL_Event* event) {
-    static_cast<SdlBackend*>(backend)->Translate(*event);
+int SdlX11Backend::Filter(void* backend, SDL_Event* event) {
+    static_cast<SdlX11Backend*>(backend)->Translate(*event);
     return 0;  // nothing is left for SDL's own queue
 }
 
-void SdlBackend::Translate(const SDL_Event& event) {
+void SdlX11Backend::Translate(const SDL_Event& event) {
     switch (event.type) {
         case SDL_SYSWMEVENT:
             if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
@@ -64,7 +64,7 @@ void SdlBackend::Translate(const SDL_Event& event) {
     }
 }
 
-void SdlBackend::TranslateX(const XEvent& event) {
+void SdlX11Backend::TranslateX(const XEvent& event) {
     switch (event.type) {
         case MotionNotify: {
             // Core motion: without the input extension, and during a button's grab.
@@ -140,7 +140,7 @@ void SdlBackend::TranslateX(const XEvent& event) {
     }
 }
 
-void SdlBackend::EndHandedMoveUnlessHeld(bool held) {
+void SdlX11Backend::EndHandedMoveUnlessHeld(bool held) {
     if (handedButton_ == 0 || held) return;
     // The window manager ended the move it was handed and kept the release to itself: the
     // drag ends here for the program, as a release would have ended it.
@@ -150,7 +150,7 @@ void SdlBackend::EndHandedMoveUnlessHeld(bool held) {
     PushEvent({EventButtonRelease, code, 0, 0, 0});
 }
 
-void SdlBackend::QueueMove(double x, double y, double rootX, double rootY) {
+void SdlX11Backend::QueueMove(double x, double y, double rootX, double rootY) {
     if (dropMotion_) return;
     // Whole pixels as the core protocol counts them (the extension may report fractions),
     // then page pixels: a scaled window shows each as a block of scale_ x scale_.
@@ -168,7 +168,7 @@ void SdlBackend::QueueMove(double x, double y, double rootX, double rootY) {
     PushEvent({EventMouseMove, windowX, windowY, dx, dy});
 }
 
-void SdlBackend::TranslateKey(const SDL_KeyboardEvent& key) {
+void SdlX11Backend::TranslateKey(const SDL_KeyboardEvent& key) {
     const int code = SetOneScanCode(key.keysym.scancode);
     if (code == 0) return;
     const bool down = key.type == SDL_KEYDOWN;

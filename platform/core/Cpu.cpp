@@ -1,5 +1,5 @@
 // What the processor offers beyond baseline x86-64, asked once for the whole program.
-#include "platform/Platform.h"
+#include "platform/core/Platform.h"
 
 namespace platform {
 

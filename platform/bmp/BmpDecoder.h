@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/ImageBuffer.h"
+#include "platform/core/ImageBuffer.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/Platform.h"
+#include "platform/core/Platform.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
 // Capture of a rectangle of the work page into an existing image.
 #include <cstring>
 
-#include "platform/Core.h"
-#include "platform/IdleWait.h"
-#include "platform/Platform.h"
+#include "platform/core/Core.h"
+#include "platform/core/IdleWait.h"
+#include "platform/core/Platform.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // The bounded event queue and the press classification.
-#include "platform/EventQueue.h"
+#include "platform/core/EventQueue.h"
 
-#include "platform/IdleWait.h"
+#include "platform/core/IdleWait.h"
 
 namespace platform {
 

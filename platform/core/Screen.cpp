@@ -4,10 +4,10 @@
 #include <limits>
 #include <mutex>
 
-#include "platform/Core.h"
-#include "platform/Blit.h"
-#include "platform/IdleWait.h"
-#include "platform/Platform.h"
+#include "platform/core/Core.h"
+#include "platform/core/Blit.h"
+#include "platform/core/IdleWait.h"
+#include "platform/core/Platform.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // Reading the desktop's scale from its resource database.
-#include "platform/DesktopScale.h"
+#include "platform/sdl_x11/DesktopScale.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/Backend.h"
-#include "platform/ImageBuffer.h"
+#include "platform/core/Backend.h"
+#include "platform/core/ImageBuffer.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 // Capitals and digits stand in rows 0..6 and columns 0..6 with two-pixel stems, so they
 // stay legible on the board's gradient; row 7 and column 7 stay free for the gap to the
 // next character or line. Only descenders (g j p q y , _) reach into row 7.
-#include "platform/Font8x8.h"
+#include "platform/font/Font8x8.h"
 
 #include <array>
 #include <cstddef>

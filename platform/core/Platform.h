@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "platform/ImageBuffer.h"
+#include "platform/core/ImageBuffer.h"
 
 namespace platform {
 

@@ -1,14 +1,14 @@
 // Presenting: the changed rows of the visible page copied into the window surface and
 // sent to the server. VisibleRowsChanged runs on the main thread (inside PageCopy, with the
 // page lock held); every other function here runs on the platform thread.
-#include "platform/SdlBackend.h"
+#include "platform/sdl_x11/SdlX11Backend.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace platform {
 
-void SdlBackend::VisibleRowsChanged(int firstRow, int lastRow) {
+void SdlX11Backend::VisibleRowsChanged(int firstRow, int lastRow) {
     const int rows = static_cast<int>(dirtyRows_.size());
     firstRow = std::max(firstRow, 0);
     lastRow = std::min(lastRow, rows - 1);
@@ -20,13 +20,13 @@ void SdlBackend::VisibleRowsChanged(int firstRow, int lastRow) {
     anyDirty_ = true;
 }
 
-void SdlBackend::MarkAllRowsDirty() {
+void SdlX11Backend::MarkAllRowsDirty() {
     std::lock_guard<std::mutex> hold(PageLock());
     std::fill(dirtyRows_.begin(), dirtyRows_.end(), 1);
     anyDirty_ = true;
 }
 
-bool SdlBackend::PresentDue(Clock::time_point now, Clock::time_point& when) {
+bool SdlX11Backend::PresentDue(Clock::time_point now, Clock::time_point& when) {
     {
         std::lock_guard<std::mutex> hold(PageLock());
         if (!anyDirty_ || window_ == nullptr) return false;
@@ -37,7 +37,7 @@ bool SdlBackend::PresentDue(Clock::time_point now, Clock::time_point& when) {
     return true;
 }
 
-void SdlBackend::Present() {
+void SdlX11Backend::Present() {
     if (window_ == nullptr) return;
     if (surface_ == nullptr) {
         surface_ = SDL_GetWindowSurface(window_);

@@ -24,7 +24,7 @@
 //   into the next. A row is stored into the image when it ends, so data cut short leaves
 //   the rows finished before it.
 // - Raw image dumps (first byte 0xFD or 0xFE) are not a format this platform reads.
-#include "platform/BmpDecoder.h"
+#include "platform/bmp/BmpDecoder.h"
 
 #include <algorithm>
 #include <bit>
@@ -32,7 +32,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/core/Platform.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // The table from SDL's key positions to set-1 scan codes; any thread.
-#include "platform/SdlKeyTable.h"
+#include "platform/sdl_x11/SdlKeyTable.h"
 
 #include <array>
 #include <cstdint>

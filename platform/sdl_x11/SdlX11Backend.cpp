@@ -1,9 +1,9 @@
 // The window backend's main-thread side: starting the platform thread, the request slot
 // that hands it window work, key state, Sleep and Now; and Initialise. Every function
 // here runs on the main thread (Shutdown also from an exit handler on it).
-#include "platform/SdlBackend.h"
+#include "platform/sdl_x11/SdlX11Backend.h"
 
-#include "platform/IdleWait.h"
+#include "platform/core/IdleWait.h"
 
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
@@ -21,24 +21,24 @@ namespace {
 
 constexpr int EarlyEndingSleepMs = 100;
 
-SdlBackend*& TheSdlBackend() {
-    static SdlBackend* backend = nullptr;
+SdlX11Backend*& TheSdlX11Backend() {
+    static SdlX11Backend* backend = nullptr;
     return backend;
 }
 
 void ShutdownAtExit() {
-    if (SdlBackend* backend = TheSdlBackend()) backend->Shutdown();
+    if (SdlX11Backend* backend = TheSdlX11Backend()) backend->Shutdown();
 }
 
 }  // namespace
 
-bool SdlBackend::Start(std::string& error) {
+bool SdlX11Backend::Start(std::string& error) {
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd_ < 0) {
         error = std::string("no event descriptor: ") + std::strerror(errno);
         return false;
     }
-    thread_ = std::thread(&SdlBackend::Run, this);
+    thread_ = std::thread(&SdlX11Backend::Run, this);
     std::unique_lock<std::mutex> hold(requestLock_);
     requestChanged_.wait(hold, [this] { return started_; });
     if (!threadServing_) {
@@ -48,13 +48,13 @@ bool SdlBackend::Start(std::string& error) {
     return true;
 }
 
-void SdlBackend::Wake() {
+void SdlX11Backend::Wake() {
     const std::uint64_t one = 1;
     // A full counter still leaves the descriptor readable, which is all the wake needs.
     [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
 }
 
-SdlBackend::Request SdlBackend::Call(RequestKind kind, int a, int b) {
+SdlX11Backend::Request SdlX11Backend::Call(RequestKind kind, int a, int b) {
     std::unique_lock<std::mutex> hold(requestLock_);
     if (!threadServing_) return {};
     request_ = Request{kind, a, b, false, false, {}};
@@ -65,7 +65,7 @@ SdlBackend::Request SdlBackend::Call(RequestKind kind, int a, int b) {
     return result;
 }
 
-void SdlBackend::OpenWindow(int width, int height) {
+void SdlX11Backend::OpenWindow(int width, int height) {
     {
         std::lock_guard<std::mutex> hold(PageLock());
         dirtyRows_.assign(static_cast<std::size_t>(height), 1);
@@ -79,19 +79,19 @@ void SdlBackend::OpenWindow(int width, int height) {
     }
 }
 
-void SdlBackend::GetWindowPosition(int& x, int& y) {
+void SdlX11Backend::GetWindowPosition(int& x, int& y) {
     const Request result = Call(RequestKind::GetPosition);
     x = result.ok ? result.a : 0;
     y = result.ok ? result.b : 0;
 }
 
-void SdlBackend::SetWindowPosition(int x, int y) { Call(RequestKind::SetPosition, x, y); }
+void SdlX11Backend::SetWindowPosition(int x, int y) { Call(RequestKind::SetPosition, x, y); }
 
-bool SdlBackend::KeyDown(int scanCode) {
+bool SdlX11Backend::KeyDown(int scanCode) {
     return scanCode > 0 && scanCode < KeyCodeCount && keys_[static_cast<std::size_t>(scanCode)].load();
 }
 
-void SdlBackend::Sleep(int milliseconds) {
+void SdlX11Backend::Sleep(int milliseconds) {
     const auto length = std::chrono::milliseconds(milliseconds);
     if (milliseconds < EarlyEndingSleepMs) {
         std::this_thread::sleep_for(length);
@@ -103,13 +103,13 @@ void SdlBackend::Sleep(int milliseconds) {
     keyPressed_.wait_until(hold, deadline, [&] { return keyPresses_ != seen; });
 }
 
-double SdlBackend::Now() {
+double SdlX11Backend::Now() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec / 1000) / 1e6;
 }
 
-void SdlBackend::Shutdown() {
+void SdlX11Backend::Shutdown() {
     if (OnPlatformThread() || !thread_.joinable()) return;
     Call(RequestKind::Stop);
     thread_.join();
@@ -120,13 +120,13 @@ void SdlBackend::Shutdown() {
 void Initialise(int, char**) { InitialiseWith(DesktopFeatures{}); }
 
 void InitialiseWith(const DesktopFeatures& features) {
-    SdlBackend*& backend = TheSdlBackend();
+    SdlX11Backend*& backend = TheSdlX11Backend();
     if (backend != nullptr) return;
     // The main thread's pauses are short (1 and 6 ms): let the kernel wake it on time
     // rather than up to its default 50 microseconds late.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     // Lives for the whole process; the exit handler below stops its thread.
-    backend = new SdlBackend(features);
+    backend = new SdlX11Backend(features);
     InstallBackend(backend);
     if (!features.idleWait) SetIdleWaitEnabled(false);  // after the install, which resets it
     // Registered after InstallBackend made the page lock and the queue, so it runs

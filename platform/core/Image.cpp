@@ -6,9 +6,9 @@
 #include <limits>
 #include <new>
 
-#include "platform/Core.h"
-#include "platform/IdleWait.h"
-#include "platform/Platform.h"
+#include "platform/core/Core.h"
+#include "platform/core/IdleWait.h"
+#include "platform/core/Platform.h"
 
 namespace platform {
 

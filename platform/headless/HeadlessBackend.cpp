@@ -1,9 +1,9 @@
 // The test backend: see HeadlessBackend.h.
-#include "platform/HeadlessBackend.h"
+#include "platform/headless/HeadlessBackend.h"
 
 #include <mutex>
 
-#include "platform/IdleWait.h"
+#include "platform/core/IdleWait.h"
 
 namespace platform {
 

@@ -14,8 +14,8 @@
 // channel (not a plain copy), which needs no multiplication.
 #include <cstdint>
 
-#include "platform/Blit.h"
-#include "platform/ImageBuffer.h"
+#include "platform/core/Blit.h"
+#include "platform/core/ImageBuffer.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

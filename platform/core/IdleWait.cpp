@@ -19,7 +19,7 @@
 // one took an event and whether an image was written; the page copy turns these into
 // `armed`, and the pause after it takes that. Anything noted between the page copy and the
 // pause disarms it. Only the main thread calls these.
-#include "platform/IdleWait.h"
+#include "platform/core/IdleWait.h"
 
 namespace platform {
 

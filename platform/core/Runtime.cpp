@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/Core.h"
-#include "platform/EventQueue.h"
-#include "platform/IdleWait.h"
-#include "platform/Platform.h"
+#include "platform/core/Core.h"
+#include "platform/core/EventQueue.h"
+#include "platform/core/IdleWait.h"
+#include "platform/core/Platform.h"
 
 namespace platform {
 

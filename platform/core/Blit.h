@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/Core.h"
+#include "platform/core/Core.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // Xwayland, the no-decoration hint, the window's real position and
 // the move handed to the window manager. Every function here runs on the platform thread.
-#include "platform/SdlDesktop.h"
+#include "platform/sdl_x11/X11Desktop.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/XInput2.h>

@@ -3,9 +3,9 @@
 // arithmetic right shift, (s - d) * w >> 8 is that floor for negative differences too.
 #include <algorithm>
 
-#include "platform/Blit.h"
-#include "platform/Core.h"
-#include "platform/Platform.h"
+#include "platform/core/Blit.h"
+#include "platform/core/Core.h"
+#include "platform/core/Platform.h"
 
 namespace platform {
 
