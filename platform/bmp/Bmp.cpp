@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/bmp/BmpDecoder.h"
-#include "platform/core/IdleWait.h"
+#include "platform/core/Core.h"
 #include "platform/core/Platform.h"
 
 namespace platform {
@@ -81,7 +81,7 @@ int LoadBmp(const char* fileName, ImageBuffer* image) {
         status = LoadFileNotFound;  // a directory, FIFO or device is not a picture file
     } else {
         FileSource source(fd, static_cast<std::uint64_t>(info.st_size));
-        NoteImageWrite();
+        NoteImageChanged(image);
         status = DecodeBmp(source, image);
     }
     close(fd);

@@ -24,7 +24,7 @@ void Capture(ImageBuffer* image, int x, int y, int dx, int dy) {
     // The image is not grown: a rectangle that would not fit its memory writes nothing.
     if (static_cast<unsigned long long>(pitch * height) > ImageCapacity(image)) return;
 
-    NoteImageWrite();
+    NoteImageChanged(image);
     image->headerType = ImageHeaderType;
     image->bytesPerPixel = 4;
     image->width = static_cast<std::int32_t>(width);

@@ -60,6 +60,11 @@ struct TargetAccess {
     bool ok = false;
 };
 
+// Every change of an image's pixels or header, by any path, is noted here: it gives the
+// image a new version (never one it or another image had before) and tells the idle wait.
+void NoteImageChanged(ImageBuffer* image);
+std::uint64_t ImageVersion(const ImageBuffer* image);
+
 // Bytes of pixel memory an image was created with (a capture may not grow past it).
 std::size_t ImageCapacity(const ImageBuffer* image);
 

@@ -1,5 +1,6 @@
 // Creation and release of images. Each image's memory is one block: a 32-byte prefix
-// that remembers the block's pixel capacity, the 32-byte header, then the rows.
+// that remembers the block's pixel capacity and its version, the 32-byte header, then the
+// rows.
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@ constexpr std::int64_t MaxPixelBytes = std::numeric_limits<std::int32_t>::max();
 struct Prefix {
     std::uint64_t magic;
     std::uint64_t capacity;
+    std::uint64_t version;
 };
 static_assert(sizeof(Prefix) <= PrefixSize);
 
@@ -31,7 +33,21 @@ Prefix* PrefixOf(const ImageBuffer* image) {
     return reinterpret_cast<Prefix*>(bytes - PrefixSize);
 }
 
+// One counter for all images, so that a version is never seen twice, not even by an image
+// that reuses a released image's memory. Main thread only, as all drawing.
+std::uint64_t NextVersion() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
 }  // namespace
+
+void NoteImageChanged(ImageBuffer* image) {
+    PrefixOf(image)->version = NextVersion();
+    NoteImageWrite();
+}
+
+std::uint64_t ImageVersion(const ImageBuffer* image) { return PrefixOf(image)->version; }
 
 ImageBuffer* CreateImage(int width, int height) {
     if (width < 1 || height < 1 || !ScreenOpen()) return nullptr;
@@ -44,7 +60,7 @@ ImageBuffer* CreateImage(int width, int height) {
     void* block = std::aligned_alloc(BlockAlignment, blockSize);
     if (block == nullptr) return nullptr;
 
-    auto* prefix = new (block) Prefix{PrefixMagic, capacity};
+    auto* prefix = new (block) Prefix{PrefixMagic, capacity, NextVersion()};
     auto* image = new (static_cast<std::uint8_t*>(block) + PrefixSize) ImageBuffer{};
     (void)prefix;
     image->headerType = ImageHeaderType;

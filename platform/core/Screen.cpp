@@ -164,7 +164,7 @@ TargetAccess::TargetAccess(ImageBuffer* target) {
     const Screen& s = TheScreen();
     if (target == nullptr && s.width > 0 && s.workPage == 0) lock = std::unique_lock<std::mutex>(PageLock());
     ok = ResolveTarget(target, surface);
-    if (ok && target != nullptr) NoteImageWrite();
+    if (ok && target != nullptr) NoteImageChanged(target);
 }
 
 bool ResolveTarget(ImageBuffer* target, Surface& surface) {
