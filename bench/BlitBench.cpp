@@ -9,7 +9,6 @@
 #include <memory>
 #include <random>
 
-#include "bench/PreviousAlphaRow.h"
 #include "bench/Rounds.h"
 #include "platform/core/Blit.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -121,10 +120,6 @@ void AlphaGroup(Tile kind, const Options& options, std::vector<GroupResult>& res
     group.variants.push_back({"OwnRows", Role::Own, "the chosen block kernel alone on the 64 rows",
                               [&f] { f.Block(ChosenRowKernels().alphaBlendRows); }});
 #if defined(__x86_64__)
-    if (CpuHasAvx2()) {
-        group.variants.push_back({"OwnRowsPrevious", Role::Own, "the previous AVX2 row kernel (unpack/pack), called per row",
-                                  [&f] { f.Rows(PreviousAlphaBlendRowAvx2); }});
-    }
     group.variants.push_back(
         {"OwnRowsSse2", Role::Own, "the SSE2 row kernel, called per row", [&f] { f.Rows(AlphaBlendRowSse2); }});
 #endif

@@ -1,25 +1,23 @@
 // The two animations that hold up the main loop: the quarter turn of a pressed block,
 // drawn by turning and shrinking a capture of its square, and the intro, which blends
 // the intro picture in over about two seconds.
+#include "game/Layout.h"
 #include "game/PuzzleGame.h"
 #include "gfx/RotoZoom.h"
 
 namespace {
 
-// The captured square is the block's highlight: 35 pixels up and left of the turn
-// centre to 40 pixels down and right, 76 x 76.
-constexpr int CaptureBefore = 35;
-constexpr int CaptureSpan = 75;  // second corner relative to the first
+// The captured square is the block's highlight, 76 x 76 about the turn centre.
+constexpr int CaptureBefore = layout::HighlightBeforeCentre;
+constexpr int CaptureSpan = layout::HighlightSpan;  // second corner relative to the first
 constexpr float LastTurnAngle = 95.0f;
 constexpr float TurnScale = 0.7f;
 constexpr int TurnFrameMs = 6;
 
-constexpr int ScreenWidth = 240, ScreenHeight = 290;
-
 constexpr int IntroFrames = 100;
 constexpr int IntroFrameMs = 20;
 constexpr int IntroX = 5, IntroY = 28;
-constexpr std::uint32_t PlayBackgroundColour = 0x00BF005F;  // also the highlight's colour
+constexpr std::uint32_t PlayBackgroundColour = layout::HighlightColour;
 
 }  // namespace
 
@@ -39,7 +37,7 @@ void PuzzleGame::AnimateTurn(int button) {
         platform::Sleep(TurnFrameMs);
     }
     // The platform limits the view to the screen, so this is the whole window again.
-    platform::SetView(0, 0, ScreenWidth, ScreenHeight);
+    platform::SetView(0, 0, layout::WindowWidth, layout::WindowHeight);
 }
 
 void PuzzleGame::PlayIntro() {

@@ -2,11 +2,14 @@
 // victory picture), the highlight of the block under the pointer, and the numbers.
 #include <cassert>
 
+#include "game/Layout.h"
 #include "game/PuzzleGame.h"
 
 namespace {
 
-constexpr int TileSize = 64;
+using layout::CellPitch, layout::NumbersLeft, layout::NumbersTop, layout::TileSize;
+using layout::HighlightColour, layout::HighlightInset, layout::HighlightReach, layout::TurnCentreOffset;
+
 constexpr int TileColumns = 6, TileRows = 6;
 constexpr int TileLeft = 4, TileTop = 26;
 
@@ -14,17 +17,10 @@ constexpr int BoardLeft = 20, BoardRight = 219;
 constexpr int BoardTop = 43, BoardLastRow = 242;    // the last row's box also paints row 243
 constexpr std::uint32_t GradientBase = 0x00AF0000;  // red 0xAF; blue follows the row
 
-constexpr int VictoryX = 20, VictoryY = 43;
+constexpr int VictoryX = BoardLeft, VictoryY = BoardTop;  // the picture takes the board's place
 
-// Cell k's number stands at (NumbersLeft + CellPitch * column, NumbersTop + CellPitch * row);
-// the block zones start at the same corner and are one cell pitch square.
-constexpr int NumbersLeft = 42, NumbersTop = 65;
-constexpr int CellPitch = 50;
+// Cell k's number stands at (NumbersLeft + CellPitch * column, NumbersTop + CellPitch * row).
 constexpr int BlocksPerRow = 3;
-constexpr int HighlightInset = 10;  // the highlight starts this far above and left of the zone
-constexpr int HighlightReach = 65;  // and ends this far right of and below the zone's corner
-constexpr int TurnCentreOffset = 25;
-constexpr std::uint32_t HighlightColour = 0x00BF005F;
 
 constexpr std::uint32_t HomeColour = 0xFF00FF00;
 constexpr std::uint32_t AwayColour = 0xFFFFFFFF;

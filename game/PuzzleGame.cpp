@@ -2,9 +2,10 @@
 // event per pass handed to the frame window, the button and the board.
 #include "game/PuzzleGame.h"
 
+#include "game/Layout.h"
+
 namespace {
 
-constexpr int WindowWidth = 240, WindowHeight = 290;
 constexpr const char* Title = "Tumblix";
 constexpr std::uint32_t TitleBarColour = 0x00FF0000;
 constexpr std::uint32_t TitleColour = 0x00000000;
@@ -17,8 +18,8 @@ constexpr std::uint8_t ButtonCaptionAlpha = 255;
 constexpr const char* PlayingCaption = "Reset";
 constexpr const char* WonCaption = "New";
 
-constexpr int CaptureSize = 90;  // room for the 76 x 76 capture of a block
-constexpr int TileSize = 64;
+constexpr int CaptureSize = 90;
+static_assert(CaptureSize > layout::HighlightSpan, "room for the capture of a block's highlight");
 constexpr int EmblemWidth = 230, EmblemHeight = 257;
 constexpr int VictorySize = 199;
 
@@ -30,15 +31,15 @@ PuzzleGame::PuzzleGame() {
     for (int k = 1; k <= 16; ++k) cells[static_cast<std::size_t>(k - 1)] = k;
 
     // The frame opens the screen; no image can exist before it.
-    frameWindow =
-        std::make_unique<FrameWindow>(0, 0, WindowWidth, WindowHeight, Title, TitleBarColour, TitleColour);
+    frameWindow = std::make_unique<FrameWindow>(0, 0, layout::WindowWidth, layout::WindowHeight, Title,
+                                                TitleBarColour, TitleColour);
     resetButton = std::make_unique<PushButton>(ButtonX, ButtonY, ButtonWidth, ButtonHeight, PlayingCaption,
                                                ButtonFaceColour, ButtonCaptionColour, ButtonCaptionAlpha, 0);
     platform::SeedRandom(platform::Now());  // whole seconds: two starts in one second deal alike
     frameWindow->SetTitlePlateColour(TitlePlateColour);
 
     captureImage = platform::CreateImage(CaptureSize, CaptureSize);
-    tileImage = platform::CreateImage(TileSize, TileSize);
+    tileImage = platform::CreateImage(layout::TileSize, layout::TileSize);
     emblemImage = platform::CreateImage(EmblemWidth, EmblemHeight);
     victoryImage = platform::CreateImage(VictorySize, VictorySize);
     // A picture that does not load leaves its image magenta, and the game runs on.

@@ -2,39 +2,19 @@
 // images, painting them each frame, and the pointer, drag, hover and close handling.
 #include "widgets/FrameWindow.h"
 
-#include <algorithm>
-#include <cstring>
-#include <limits>
+#include "widgets/WidgetMath.h"
 
 namespace {
+
+using widgets::GlyphWidth, widgets::Shifted, widgets::TextLength, widgets::ToInt, widgets::WithAlpha;
 
 // Title bar rows 0..TitleBarRows-1 carry the gradient; the body starts below them.
 constexpr int TitleBarRows = 27;
 constexpr int GradientRows = 28;  // one more than the bar: the body's fill replaces the last
 constexpr int AlphaStepPerRow = 9;
 constexpr int BorderThickness = 4;
-constexpr int GlyphWidth = 8;
 constexpr std::uint32_t OpaqueAlpha = 0xFF;
 constexpr std::uint32_t TitlePlateAlpha = 0x28;
-
-constexpr std::uint32_t WithAlpha(std::uint32_t colour, std::uint32_t alpha) {
-    return (colour & 0x00FFFFFFu) | (alpha << 24);
-}
-
-// Sums and products of caller-given geometry are worked out in 64 bits and brought back
-// into int range, so that no size or text length can overflow them.
-int ToInt(long long value) {
-    return static_cast<int>(
-        std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-// base + delta without overflow.
-int Shifted(int base, long long delta) { return ToInt(static_cast<long long>(base) + delta); }
-
-int TextLength(const char* text) {
-    if (text == nullptr) return 0;
-    return ToInt(static_cast<long long>(std::strlen(text)));
-}
 
 // The platform's boxes take their corners in either order; a band whose last row or
 // column comes before its first is empty here and paints nothing.

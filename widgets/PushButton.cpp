@@ -2,32 +2,15 @@
 // the start of a press, and the end of a press with the click in the event handler.
 #include "widgets/PushButton.h"
 
-#include <algorithm>
-#include <cstring>
-#include <limits>
+#include "widgets/WidgetMath.h"
 
 namespace {
 
-constexpr int GlyphWidth = 8;
-constexpr int GlyphHeight = 8;
+using widgets::GlyphHeight, widgets::GlyphWidth, widgets::Shifted, widgets::TextLength, widgets::ToInt,
+    widgets::WithAlpha;
+
 constexpr int PressedCaptionShift = 2;
 constexpr int FullAlpha = 255;
-
-constexpr std::uint32_t WithAlpha(std::uint32_t colour, std::uint32_t alpha) {
-    return (colour & 0x00FFFFFFu) | (alpha << 24);
-}
-
-// Geometry from the caller is combined in 64 bits and brought back into int range, so
-// no size or caption length can overflow it.
-int ToInt(long long value) {
-    return static_cast<int>(
-        std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-int TextLength(const char* text) {
-    if (text == nullptr) return 0;
-    return ToInt(static_cast<long long>(std::strlen(text)));
-}
 
 }  // namespace
 
@@ -92,9 +75,7 @@ void PushButton::RenderPressed() {
 void PushButton::Draw(const platform::InputEvent& event) {
     if (hideBacking == 0) {
         // One column wider on both sides and one row taller than the face.
-        platform::FillBox(nullptr, ToInt(static_cast<long long>(x) - 1), y,
-                          ToInt(static_cast<long long>(x) + width), ToInt(static_cast<long long>(y) + height),
-                          backingColour);
+        platform::FillBox(nullptr, Shifted(x, -1), y, Shifted(x, width), Shifted(y, height), backingColour);
     }
     if (faceImage != nullptr) platform::AlphaBlit(nullptr, x, y, faceImage);
     // The pressed face is rendered after this frame's blit and shows from the next frame.

@@ -44,6 +44,27 @@ def _die_with_parent():
     _prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
+def _stop_child(owner, process, readers=()):
+    """Ends `process` if it still runs (SIGKILL after a grace period), lets the threads
+    reading its output finish, closes its pipes and drops `owner` from the clean-up list.
+    `process` may be None: nothing was started, or it was stopped before."""
+    if process is not None:
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        for reader in readers:
+            reader.join(5)
+        for pipe in (process.stdout, process.stderr):
+            if pipe is not None:
+                pipe.close()
+    if owner in _running:
+        _running.remove(owner)
+
+
 def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=0.02, message="condition"):
     """Calls predicate until it returns a true value, which is returned. Raises
     HarnessError naming `message` (a string, or a callable giving one) on timeout."""
@@ -105,18 +126,8 @@ class XServer:
         return env
 
     def stop(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        if self.process is not None and self.process.stderr is not None:
-            self.process.stderr.close()
+        _stop_child(self, self.process)
         self.process = None
-        if self in _running:
-            _running.remove(self)
 
     # ---- Tools run against this server ----------------------------------------------
 
@@ -350,19 +361,7 @@ class Program:
 
     def stop(self):
         """Ends the program if it still runs (SIGKILL after a grace period)."""
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        for reader in self.readers:
-            reader.join(5)
-        self.process.stdout.close()
-        self.process.stderr.close()
-        if self in _running:
-            _running.remove(self)
+        _stop_child(self, self.process, self.readers)
 
     def assert_clean_stderr(self):
         """Fails on any sanitizer report in the program's error output."""

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "BmpWriter.h"
-#include "platform/headless/HeadlessBackend.h"
 #include "platform/core/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "tests/support/MalformedBmps.h"
 
 namespace {
 
@@ -112,8 +112,8 @@ void ExpectUnchanged(const ImageBuffer* image, const std::string& what = "") { E
 
 struct FormCase {
     const char* name;
-    BmpLayout layout;     // height positive; plain rows are also tried stored top row first
-    Pixels expected;  // the picture, top row first
+    BmpLayout layout;  // height positive; plain rows are also tried stored top row first
+    Pixels expected;   // the picture, top row first
 };
 
 // 4 x 3, bottom row up: a run of four 1s and an end of line; the literals 2, 3, 4, a run of
@@ -492,138 +492,16 @@ TEST_F(BmpTest, IllegalCalls) {
 
 // ---- Malformed and truncated files -------------------------------------------------
 
-Bytes Base24() {
-    return MakeBmp(
-        {.width = 2, .height = 2, .bits = 24, .rows = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}});
-}
-Bytes Base8() {
-    return MakeBmp({.width = 2, .height = 2, .bits = 8, .palette = Palette256(), .rows = {{1, 2}, {3, 4}}});
-}
-Bytes BaseCore8() {
-    return MakeBmp({.infoSize = 12,
-                    .width = 2,
-                    .height = 2,
-                    .bits = 8,
-                    .palette = Palette256(),
-                    .rows = {{1, 2}, {3, 4}}});
-}
-Bytes BaseMasks16() {
-    return MakeBmp({.width = 2,
-                    .height = 2,
-                    .bits = 16,
-                    .compression = 3,
-                    .masks = {0xF800, 0x07E0, 0x001F},
-                    .rows = {{1, 2, 3, 4}, {5, 6, 7, 8}}});
-}
-Bytes BaseV5() {
-    return MakeBmp({.infoSize = 124,
-                    .width = 2,
-                    .height = 2,
-                    .bits = 32,
-                    .compression = 3,
-                    .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
-                    .rows = {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}});
-}
-Bytes BaseRle8() {
-    return MakeBmp({.width = 2,
-                    .height = 2,
-                    .bits = 8,
-                    .compression = 1,
-                    .coloursUsed = 16,
-                    .palette = Grey16(),
-                    .data = {2, 1, 0, 0, 2, 2, 0, 1}});
-}
-Bytes Base1OneEntry() {
-    return MakeBmp({.width = 2, .height = 2, .bits = 1, .palette = {0x112233}, .rows = {{0x40}, {0x80}}});
-}
-Bytes BaseRle4() {
-    return MakeBmp({.width = 2,
-                    .height = 2,
-                    .bits = 4,
-                    .compression = 2,
-                    .palette = Grey16(),
-                    .data = {2, 0x12, 0, 0, 2, 0x34, 0, 1}});
-}
-
-struct Malformed {
-    const char* name;
-    Bytes (*base)();
-    std::function<void(Bytes&)> damage;
-};
-
 TEST_F(BmpTest, HeaderFieldsOutOfRangeLeaveTheImageUnchanged) {
-    const auto set32 = [](std::size_t at, std::uint32_t v) { return [=](Bytes& b) { Put32(b, at, v); }; };
-    const auto set16 = [](std::size_t at, std::uint32_t v) { return [=](Bytes& b) { Put16(b, at, v); }; };
-    const Malformed cases[] = {
-        {"signature BA", Base24, [](Bytes& b) { b[1] = 'A'; }},
-        {"signature bm", Base24,
-         [](Bytes& b) {
-             b[0] = 'b';
-             b[1] = 'm';
-         }},
-        {"raw dump 0xFD", Base24, [](Bytes& b) { b[0] = 0xFD; }},
-        {"raw dump 0xFE", Base24, [](Bytes& b) { b[0] = 0xFE; }},
-        {"empty file", Base24, [](Bytes& b) { b.clear(); }},
-        {"info size 0", Base24, set32(14, 0)},
-        {"info size 11", Base24, set32(14, 11)},
-        {"info size 13", Base24, set32(14, 13)},
-        {"info size 15", Base24, set32(14, 15)},
-        {"info size past the end of the file", Base24,
-         [](Bytes& b) { Put32(b, 14, static_cast<std::uint32_t>(b.size() - 13)); }},
-        {"info size wrapping to 0", Base24, set32(14, 0xFFFFFFF2)},
-        {"info size 0xFFFFFFFF", Base24, set32(14, 0xFFFFFFFF)},
-        {"width 0", Base24, set32(18, 0)},
-        {"width negative", Base24, set32(18, 0xFFFFFFFE)},
-        {"width 2^31 - 1", Base24, set32(18, 0x7FFFFFFF)},
-        {"height 0", Base24, set32(22, 0)},
-        {"height 2^31 - 1, bottom-up", Base24, set32(22, 0x7FFFFFFF)},
-        {"width and height 2^31 - 1, 32 bits", BaseV5,
-         [](Bytes& b) {
-             Put32(b, 18, 0x7FFFFFFF);
-             Put32(b, 22, 0x7FFFFFFF);
-         }},
-        {"planes 2", Base24, set16(26, 2)},
-        {"planes 0xFFFF", Base24, set16(26, 0xFFFF)},
-        {"0 bits", Base24, set16(28, 0)},
-        {"2 bits", Base8, set16(28, 2)},
-        {"15 bits", Base24, set16(28, 15)},
-        {"33 bits", Base24, set16(28, 33)},
-        {"0xFFFF bits", Base24, set16(28, 0xFFFF)},
-        {"compression 4", Base24, set32(30, 4)},
-        {"compression 6", BaseV5, set32(30, 6)},
-        {"compression 0xFFFFFFFF", Base24, set32(30, 0xFFFFFFFF)},
-        {"RLE8 with 24 bits", Base24, set32(30, 1)},
-        {"RLE4 with 8 bits", Base8, set32(30, 2)},
-        {"RLE8 with 4 bits", BaseRle4, set32(30, 1)},
-        {"RLE8 top row first", BaseRle8, set32(22, 0xFFFFFFFE)},
-        {"RLE4 top row first", BaseRle4, set32(22, 0xFFFFFFFE)},
-        {"bit fields with 8 bits", Base8, set32(30, 3)},
-        {"pixel offset 0", Base24, set32(10, 0)},
-        {"pixel offset inside the info header", Base24, set32(10, 53)},
-        {"pixel offset inside the masks", BaseMasks16, set32(10, 62)},
-        {"pixel offset at the end of the file", Base24,
-         [](Bytes& b) { Put32(b, 10, static_cast<std::uint32_t>(b.size())); }},
-        {"pixel offset 0xFFFFFFFF", Base8, set32(10, 0xFFFFFFFF)},
-        {"pixel offset 0xFFFFFFFF, run-length", BaseRle8, set32(10, 0xFFFFFFFF)},
-        {"core header width 0", BaseCore8, set16(18, 0)},
-        {"core header height 0", BaseCore8, set16(20, 0)},
-        {"core header 9 bits", BaseCore8, set16(24, 9)},
-        // The palette entries a picture uses must all be there before its pixel data.
-        {"palette cut short by the pixel data", Base8, set32(10, 14 + 40 + 255 * 4)},
-        {"12-byte header, palette cut short by the pixel data", BaseCore8, set32(10, 14 + 12 + 255 * 3)},
-        {"1 bit with one palette entry", Base1OneEntry, [](Bytes&) {}},
-        {"colours-used count beyond the entries there", Base1OneEntry, set32(46, 2)},
-    };
-    for (const Malformed& c : cases) {
-        Bytes bytes = c.base();
-        c.damage(bytes);
+    for (const bmptest::Malformed& file : bmptest::MalformedFiles()) {
         ImageBuffer* image = NewImage(4, 4);
-        EXPECT_EQ(Load(bytes, image), LoadFormatError) << c.name;
-        ExpectUnchanged(image, c.name);
+        EXPECT_EQ(Load(file.Make(), image), LoadFormatError) << file.name;
+        ExpectUnchanged(image, file.name);
     }
 }
 
 TEST_F(BmpTest, FileCutBeforeItsFirstRowLeavesTheImageUnchanged) {
+    using namespace bmptest;  // the well-formed files
     struct Cut {
         const char* name;
         Bytes (*base)();

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Finds out by experiment, with a plain window of its own (xclient.py), how each desktop
+"""Run: python3 tools/desktop-probe/desktop_probe.py [weston mutter sway kwin_wayland openbox X ...]
+
+Finds out by experiment, with a plain window of its own (xclient.py), how each desktop
 treats a program that moves its own window: what the server reports after XMoveWindow,
 whether and how a move handed to the window manager (_NET_WM_MOVERESIZE) follows the
 pointer, what the server calls its outputs and input devices, and its resource
-database. Prints what it saw; it checks nothing. Not run by CTest:
-
-    python3 tests/e2e/desktop_probe.py [weston mutter sway kwin_wayland openbox X ...]
+database. Prints what it saw as JSON; it checks nothing and no test runs it. The
+desktops are started as the desktop tests start them (tests/e2e/desktops.py); with no
+names it tries them all.
 """
 
 import itertools
@@ -16,7 +18,9 @@ import threading
 import time
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# xclient beside this file; the desktops and the screen grabber from the end-to-end tests.
+_here = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [_here, os.path.join(_here, "..", "..", "tests", "e2e")]
 import desktops  # noqa: E402
 import xclient  # noqa: E402
 from xgrab import Grabber  # noqa: E402

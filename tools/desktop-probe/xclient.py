@@ -1,10 +1,11 @@
-"""A minimal X client of the tests' own, over ctypes on libX11 (with libXrandr and libXi
-for names): a toplevel window of its own with its events and their arrival times, its
-geometry as the server reports it, the window-manager messages a program sends, and what
-the server tells about itself (RandR output names, input device names, the resource
-database on the root window). The desktop tests use it to read the server, and to find
-out by experiment what a window manager does with a program's requests.
-Standard library only.
+"""Not run by itself: desktop_probe.py beside it imports it.
+
+A minimal X client over ctypes on libX11 (with libXrandr and libXi for names): a
+toplevel window of its own with its events and their arrival times, its geometry as the
+server reports it, the window-manager messages a program sends, and what the server
+tells about itself (RandR output names, input device names, the resource database on
+the root window). The desktop probe uses it to find out by experiment what a window
+manager does with a program's requests. Standard library only.
 """
 
 import ctypes
