@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdlib>
 #include <fstream>
@@ -50,6 +51,12 @@ std::vector<std::uint8_t> Deflate(std::span<const std::uint8_t> data) {
     out.resize(size);
     return out;
 }
+
+constexpr std::array<std::uint8_t, 8> PngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// The header's last five bytes, the only form written and read: 8 bits a channel, colour
+// type RGBA, deflate, adaptive filters, no interlace.
+constexpr std::array<std::uint8_t, 5> PngFormat{8, 6, 0, 0, 0};
+constexpr int PixelBytes = 4;
 
 int Paeth(int a, int b, int c) {
     const int p = a + b - c;
@@ -147,7 +154,6 @@ std::vector<std::uint8_t> EncodeBmp(int width, int height, std::span<const std::
 std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::uint8_t> rgba) {
     assert(width > 0 && height > 0 && rgba.size() == static_cast<std::size_t>(width) * height * 4 &&
            "pixel data must match the size");
-    constexpr int PixelBytes = 4;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * PixelBytes;
 
     // Each row takes the filter whose output has the smallest sum of magnitudes, the usual
@@ -175,15 +181,11 @@ std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::
         filtered.insert(filtered.end(), best.begin(), best.end());
     }
 
-    std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> out(PngSignature.begin(), PngSignature.end());
     std::vector<std::uint8_t> header;
     PutBe32(header, static_cast<std::uint32_t>(width));
     PutBe32(header, static_cast<std::uint32_t>(height));
-    header.push_back(8);  // bits per channel
-    header.push_back(6);  // colour type: RGBA
-    header.push_back(0);  // compression: deflate
-    header.push_back(0);  // filter method: adaptive
-    header.push_back(0);  // no interlace
+    header.insert(header.end(), PngFormat.begin(), PngFormat.end());
     PutChunk(out, "IHDR", header);
     PutChunk(out, "IDAT", Deflate(filtered));
     PutChunk(out, "IEND", {});
@@ -191,13 +193,13 @@ std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::
 }
 
 RgbaPicture DecodePng(std::span<const std::uint8_t> file) {
-    constexpr std::uint8_t Signature[8]{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (file.size() < 8 || !std::equal(Signature, Signature + 8, file.begin()))
+    if (file.size() < PngSignature.size() ||
+        !std::equal(PngSignature.begin(), PngSignature.end(), file.begin()))
         throw std::runtime_error("not a PNG file");
     RgbaPicture image;
     std::vector<std::uint8_t> compressed;
     bool ended = false;
-    for (std::size_t at = 8; !ended;) {
+    for (std::size_t at = PngSignature.size(); !ended;) {
         if (file.size() - at < 12) throw std::runtime_error("the file ends inside a chunk");
         const std::uint32_t length = GetBe32(file, at);
         if (length > file.size() - at - 12) throw std::runtime_error("the file ends inside a chunk");
@@ -206,10 +208,9 @@ RgbaPicture DecodePng(std::span<const std::uint8_t> file) {
             throw std::runtime_error("a chunk's CRC is wrong");
         const std::string type(typeAndBody.begin(), typeAndBody.begin() + 4);
         const auto body = typeAndBody.subspan(4);
-        if (at == 8) {
-            // 8 bits a channel, RGBA, deflate, adaptive filters, no interlace: what EncodePng writes.
-            constexpr std::uint8_t Format[5]{8, 6, 0, 0, 0};
-            if (type != "IHDR" || length != 13 || !std::equal(Format, Format + 5, body.begin() + 8))
+        if (at == PngSignature.size()) {  // the first chunk
+            if (type != "IHDR" || length != 13 ||
+                !std::equal(PngFormat.begin(), PngFormat.end(), body.begin() + 8))
                 throw std::runtime_error("not an 8-bit RGBA PNG without interlace");
             const std::uint32_t width = GetBe32(body, 0);
             const std::uint32_t height = GetBe32(body, 4);
@@ -224,7 +225,6 @@ RgbaPicture DecodePng(std::span<const std::uint8_t> file) {
         }
         at += 12 + length;
     }
-    constexpr int PixelBytes = 4;
     const std::size_t rowBytes = static_cast<std::size_t>(image.width) * PixelBytes;
     std::vector<std::uint8_t> filtered((rowBytes + 1) * image.height);
     uLongf size = static_cast<uLongf>(filtered.size());

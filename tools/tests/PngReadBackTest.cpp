@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,11 +22,18 @@ void PutBe32(Bytes& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
+// The parts one after another.
+Bytes Join(std::initializer_list<const Bytes*> parts) {
+    Bytes out;
+    for (const Bytes* part : parts) std::copy(part->begin(), part->end(), std::back_inserter(out));
+    return out;
+}
+
 void PutChunk(Bytes& out, const std::string& type, const Bytes& body) {
     PutBe32(out, static_cast<std::uint32_t>(body.size()));
-    Bytes typed(type.begin(), type.end());
-    typed.insert(typed.end(), body.begin(), body.end());
-    out.insert(out.end(), typed.begin(), typed.end());
+    const Bytes typeBytes(type.begin(), type.end());
+    const Bytes typed = Join({&typeBytes, &body});
+    std::copy(typed.begin(), typed.end(), std::back_inserter(out));
     PutBe32(out, static_cast<std::uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
 }
 
@@ -59,11 +69,9 @@ const Bytes FirstRow{10, 20, 100, 40, 12, 20, 50, 200};
 const Bytes SecondRowFiltered{100, 2, 50, 4, 5, 6, 7, 8};
 
 Bytes TwoRows(std::uint8_t filter) {
-    Bytes rows{0};
-    rows.insert(rows.end(), FirstRow.begin(), FirstRow.end());
-    rows.push_back(filter);
-    rows.insert(rows.end(), SecondRowFiltered.begin(), SecondRowFiltered.end());
-    return rows;
+    const Bytes none{0};
+    const Bytes second{filter};
+    return Join({&none, &FirstRow, &second, &SecondRowFiltered});
 }
 
 TEST(PngReadBack, EachFilterIsUndone) {
@@ -89,9 +97,7 @@ TEST(PngReadBack, EachFilterIsUndone) {
         const RgbaPicture picture = DecodePng(MakePng({.rows = TwoRows(c.type)}));
         ASSERT_EQ(picture.width, 2) << c.filter;
         ASSERT_EQ(picture.height, 2) << c.filter;
-        Bytes expected = FirstRow;
-        expected.insert(expected.end(), c.second.begin(), c.second.end());
-        EXPECT_EQ(picture.rgba, expected) << c.filter;
+        EXPECT_EQ(picture.rgba, Join({&FirstRow, &c.second})) << c.filter;
     }
 }
 
