@@ -1,14 +1,13 @@
 #!/usr/bin/env python3
 """Checks the picture generator's files with readers of its own: BMP headers and rows as a
 strict reader sees them, the emblem's mask rule, the tile's seams, PNG chunks and pixels
-through Python's zlib, the zlib encoder on hard inputs, and the generator's command line.
+through Python's zlib, and the generator's command line.
 
-    CheckPictureFiles.py --generator EXE --deflate EXE
+    CheckPictureFiles.py --generator EXE
 """
 import argparse
 import math
 import os
-import random
 import struct
 import subprocess
 import sys
@@ -188,45 +187,6 @@ class GeneratedFiles(unittest.TestCase):
             self.assertTrue(any(0 < a < 255 for a in alphas), f"{path}: edges not smoothed")
 
 
-class Encoder(unittest.TestCase):
-    """The zlib encoder on inputs chosen for its edges, read back by Python's zlib."""
-
-    def compress(self, data):
-        with tempfile.TemporaryDirectory() as scratch:
-            source = os.path.join(scratch, "in")
-            target = os.path.join(scratch, "out")
-            with open(source, "wb") as f:
-                f.write(data)
-            result = subprocess.run([ARGS.deflate, source, target], capture_output=True, text=True)
-            self.assertEqual(result.returncode, 0, result.stderr)
-            self.assertEqual(int(result.stdout, 16), zlib.crc32(data))
-            with open(target, "rb") as f:
-                return f.read()
-
-    def test_round_trips(self):
-        rng = random.Random(7)
-        block = bytes(rng.randrange(256) for _ in range(300))
-        cases = {
-            "empty": b"",
-            "one byte": b"\x00",
-            "two bytes": b"ab",
-            "noise across several stored blocks": bytes(rng.randrange(256) for _ in range(150000)),
-            "long run": bytes(200000),
-            "run of 258 and one more": b"x" * 259,
-            "repeat at the window's far end": block + bytes(rng.randrange(256) for _ in range(32768 - 300)) + block,
-            "repeat just beyond the window": block + bytes(rng.randrange(256) for _ in range(32769 - 300)) + block,
-            "pattern spanning pieces": bytes(range(256)) * 1000,
-            "text": b"".join(b"row %d of the picture; " % (i % 97) for i in range(5000)),
-        }
-        for name, data in cases.items():
-            with self.subTest(name):
-                stream = self.compress(data)
-                self.assertEqual(zlib.decompress(stream), data)
-                # Incompressible data falls back to stored blocks: 5 bytes a block of 65535.
-                pieces = max(1, -(-len(data) // 65535))
-                self.assertLessEqual(len(stream), len(data) + 5 * pieces + 6)
-
-
 class CommandLine(unittest.TestCase):
     def test_wrong_argument_count_shows_usage(self):
         for args in ([], ["only-one"], ["a", "b", "c"], ["", "icons"]):
@@ -259,6 +219,5 @@ class CommandLine(unittest.TestCase):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--generator", required=True)
-    parser.add_argument("--deflate", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

@@ -1,7 +1,8 @@
-# Runs the picture generator into a fresh folder and fails unless every file it writes is
-# byte-identical to the one committed in the source tree.
-#   cmake -DGENERATOR=exe -DSOURCE_DIR=src -DWORK_DIR=scratch -P CompareCommittedPictures.cmake
-foreach(variable GENERATOR SOURCE_DIR WORK_DIR)
+# Runs the picture generator into a fresh folder and fails unless every file it writes
+# matches the one committed in the source tree: the BMP files byte for byte, the PNG icons
+# pixel for pixel (see ComparePictures.cpp).
+#   cmake -DGENERATOR=exe -DCOMPARER=exe -DSOURCE_DIR=src -DWORK_DIR=scratch -P CompareCommittedPictures.cmake
+foreach(variable GENERATOR COMPARER SOURCE_DIR WORK_DIR)
     if(NOT ${variable})
         message(FATAL_ERROR "${variable} is not set")
     endif()
@@ -33,10 +34,11 @@ foreach(name ${expected})
         list(APPEND drifted "${committed} (missing)")
         continue()
     endif()
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/${name} ${SOURCE_DIR}/${committed}
-                    RESULT_VARIABLE different)
+    execute_process(COMMAND ${COMPARER} ${WORK_DIR}/${name} ${SOURCE_DIR}/${committed}
+                    RESULT_VARIABLE different OUTPUT_VARIABLE difference ERROR_VARIABLE difference)
     if(different)
-        list(APPEND drifted ${committed})
+        string(STRIP "${difference}" difference)
+        list(APPEND drifted "${committed} (${difference})")
     endif()
 endforeach()
 if(drifted)

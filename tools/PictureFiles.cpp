@@ -1,6 +1,9 @@
-// BMP and PNG encoding, and writing a file whole.
+// BMP and PNG encoding, and writing a file whole. The PNG data is deflated by zlib.
 #include "tools/PictureFiles.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstdlib>
@@ -8,8 +11,6 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
-
-#include "tools/Zlib.h"
 
 namespace pictures {
 
@@ -30,16 +31,6 @@ void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
         out.push_back(static_cast<std::uint8_t>((v >> shift) & 0xFF));
 }
 
-std::array<std::uint32_t, 256> MakeCrcTable() {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1U) != 0 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}
-
 void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5], std::span<const std::uint8_t> body) {
     PutBe32(out, static_cast<std::uint32_t>(body.size()));
     const std::size_t typeAt = out.size();
@@ -47,6 +38,25 @@ void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5], std::span<c
     out.insert(out.end(), body.begin(), body.end());
     PutBe32(out, Crc32(std::span(out).subspan(typeAt)));
 }
+
+// A zlib stream of `data` at the best compression. zlib's bytes may change with its
+// version; the pixels they decode to cannot.
+std::vector<std::uint8_t> Deflate(std::span<const std::uint8_t> data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::vector<std::uint8_t> out(size);
+    const int status =
+        compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), Z_BEST_COMPRESSION);
+    if (status != Z_OK)
+        throw std::runtime_error(std::string("zlib cannot compress the image data: ") + zError(status));
+    out.resize(size);
+    return out;
+}
+
+constexpr std::array<std::uint8_t, 8> PngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// The header's last five bytes, the only form written and read: 8 bits a channel, colour
+// type RGBA, deflate, adaptive filters, no interlace.
+constexpr std::array<std::uint8_t, 5> PngFormat{8, 6, 0, 0, 0};
+constexpr int PixelBytes = 4;
 
 int Paeth(int a, int b, int c) {
     const int p = a + b - c;
@@ -57,42 +67,49 @@ int Paeth(int a, int b, int c) {
     return pb <= pc ? b : c;
 }
 
-// The row under PNG filter `type`: left is the byte one pixel back, up the byte above.
+// What PNG filter `type` predicts for byte i of a row from the bytes before it and the
+// row above (nullptr for the first row): the same for writing and for reading back.
+int Predicted(int type, const std::uint8_t* row, const std::uint8_t* above, std::size_t i, int pixelBytes) {
+    const bool hasLeft = i >= static_cast<std::size_t>(pixelBytes);
+    const int left = hasLeft ? row[i - pixelBytes] : 0;
+    const int up = above != nullptr ? above[i] : 0;
+    const int upLeft = above != nullptr && hasLeft ? above[i - pixelBytes] : 0;
+    switch (type) {
+        case 1:
+            return left;
+        case 2:
+            return up;
+        case 3:
+            return (left + up) / 2;
+        case 4:
+            return Paeth(left, up, upLeft);
+        default:
+            return 0;
+    }
+}
+
+// The row under PNG filter `type`.
 void FilterRow(int type, const std::uint8_t* row, const std::uint8_t* above, std::size_t size, int pixelBytes,
                std::uint8_t* out) {
-    for (std::size_t i = 0; i < size; ++i) {
-        const int left = i >= static_cast<std::size_t>(pixelBytes) ? row[i - pixelBytes] : 0;
-        const int up = above != nullptr ? above[i] : 0;
-        const int upLeft =
-            above != nullptr && i >= static_cast<std::size_t>(pixelBytes) ? above[i - pixelBytes] : 0;
-        int predicted = 0;
-        switch (type) {
-            case 1:
-                predicted = left;
-                break;
-            case 2:
-                predicted = up;
-                break;
-            case 3:
-                predicted = (left + up) / 2;
-                break;
-            case 4:
-                predicted = Paeth(left, up, upLeft);
-                break;
-            default:
-                break;
-        }
-        out[i] = static_cast<std::uint8_t>((row[i] - predicted) & 0xFF);
-    }
+    for (std::size_t i = 0; i < size; ++i)
+        out[i] = static_cast<std::uint8_t>((row[i] - Predicted(type, row, above, i, pixelBytes)) & 0xFF);
+}
+
+// Undoes FilterRow in place.
+void UnfilterRow(int type, std::uint8_t* row, const std::uint8_t* above, std::size_t size, int pixelBytes) {
+    for (std::size_t i = 0; i < size; ++i)
+        row[i] = static_cast<std::uint8_t>((row[i] + Predicted(type, row, above, i, pixelBytes)) & 0xFF);
+}
+
+std::uint32_t GetBe32(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+           std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
 }
 
 }  // namespace
 
 std::uint32_t Crc32(std::span<const std::uint8_t> data) {
-    static const std::array<std::uint32_t, 256> table = MakeCrcTable();
-    std::uint32_t c = 0xFFFFFFFFU;
-    for (std::uint8_t byte : data) c = table[(c ^ byte) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFU;
+    return static_cast<std::uint32_t>(crc32_z(0, data.data(), data.size()));
 }
 
 std::vector<std::uint8_t> EncodeBmp(int width, int height, std::span<const std::uint8_t> rgb) {
@@ -137,7 +154,6 @@ std::vector<std::uint8_t> EncodeBmp(int width, int height, std::span<const std::
 std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::uint8_t> rgba) {
     assert(width > 0 && height > 0 && rgba.size() == static_cast<std::size_t>(width) * height * 4 &&
            "pixel data must match the size");
-    constexpr int PixelBytes = 4;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * PixelBytes;
 
     // Each row takes the filter whose output has the smallest sum of magnitudes, the usual
@@ -165,19 +181,67 @@ std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::
         filtered.insert(filtered.end(), best.begin(), best.end());
     }
 
-    std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> out(PngSignature.begin(), PngSignature.end());
     std::vector<std::uint8_t> header;
     PutBe32(header, static_cast<std::uint32_t>(width));
     PutBe32(header, static_cast<std::uint32_t>(height));
-    header.push_back(8);  // bits per channel
-    header.push_back(6);  // colour type: RGBA
-    header.push_back(0);  // compression: deflate
-    header.push_back(0);  // filter method: adaptive
-    header.push_back(0);  // no interlace
+    header.insert(header.end(), PngFormat.begin(), PngFormat.end());
     PutChunk(out, "IHDR", header);
-    PutChunk(out, "IDAT", ZlibCompress(filtered));
+    PutChunk(out, "IDAT", Deflate(filtered));
     PutChunk(out, "IEND", {});
     return out;
+}
+
+RgbaPicture DecodePng(std::span<const std::uint8_t> file) {
+    if (file.size() < PngSignature.size() ||
+        !std::equal(PngSignature.begin(), PngSignature.end(), file.begin()))
+        throw std::runtime_error("not a PNG file");
+    RgbaPicture image;
+    std::vector<std::uint8_t> compressed;
+    bool ended = false;
+    for (std::size_t at = PngSignature.size(); !ended;) {
+        if (file.size() - at < 12) throw std::runtime_error("the file ends inside a chunk");
+        const std::uint32_t length = GetBe32(file, at);
+        if (length > file.size() - at - 12) throw std::runtime_error("the file ends inside a chunk");
+        const auto typeAndBody = file.subspan(at + 4, 4 + length);
+        if (Crc32(typeAndBody) != GetBe32(file, at + 8 + length))
+            throw std::runtime_error("a chunk's CRC is wrong");
+        const std::string type(typeAndBody.begin(), typeAndBody.begin() + 4);
+        const auto body = typeAndBody.subspan(4);
+        if (at == PngSignature.size()) {  // the first chunk
+            if (type != "IHDR" || length != 13 ||
+                !std::equal(PngFormat.begin(), PngFormat.end(), body.begin() + 8))
+                throw std::runtime_error("not an 8-bit RGBA PNG without interlace");
+            const std::uint32_t width = GetBe32(body, 0);
+            const std::uint32_t height = GetBe32(body, 4);
+            if (width == 0 || height == 0 || width > 1U << 14 || height > 1U << 14)
+                throw std::runtime_error("the image size is out of range");
+            image.width = static_cast<int>(width);
+            image.height = static_cast<int>(height);
+        } else if (type == "IDAT") {
+            compressed.insert(compressed.end(), body.begin(), body.end());
+        } else if (type == "IEND") {
+            ended = true;
+        }
+        at += 12 + length;
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * PixelBytes;
+    std::vector<std::uint8_t> filtered((rowBytes + 1) * image.height);
+    uLongf size = static_cast<uLongf>(filtered.size());
+    const int status =
+        uncompress(filtered.data(), &size, compressed.data(), static_cast<uLong>(compressed.size()));
+    if (status != Z_OK || size != filtered.size())
+        throw std::runtime_error(std::string("the image data does not inflate to its rows: ") +
+                                 (status == Z_OK ? "too short" : zError(status)));
+    image.rgba.resize(rowBytes * image.height);
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* in = filtered.data() + y * (rowBytes + 1);
+        if (in[0] > 4) throw std::runtime_error("row " + std::to_string(y) + " has an unknown filter");
+        std::uint8_t* row = image.rgba.data() + y * rowBytes;
+        std::copy(in + 1, in + 1 + rowBytes, row);
+        UnfilterRow(in[0], row, y > 0 ? row - rowBytes : nullptr, rowBytes, PixelBytes);
+    }
+    return image;
 }
 
 void WriteFileWhole(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {

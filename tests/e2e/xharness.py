@@ -19,6 +19,9 @@ import traceback
 import unittest
 
 DEFAULT_TIMEOUT = 10.0
+# The exit status of a run in which something was skipped and nothing failed: ctest's
+# SKIP_RETURN_CODE for these tests (cmake/PythonTests.cmake), so it lists them as not run.
+SKIPPED = 77
 SCREEN_WIDTH = 1024
 SCREEN_HEIGHT = 768
 
@@ -398,8 +401,10 @@ def built(relative):
 
 def main(description):
     """Parses --build-dir and --source-dir, runs the calling module's unittest cases in
-    the order they are written, prints "N passed, M failed" and exits 0 only when all
-    passed. SIGTERM ends the run through the same clean-up as a failure."""
+    the order they are written, prints "N passed, M failed" and exits 0 when all passed,
+    SKIPPED (with each reason printed) when none failed but some were skipped, and 1
+    otherwise; without Xvfb nothing runs and it exits SKIPPED. SIGTERM ends the run
+    through the same clean-up as a failure."""
     global build_dir, source_dir
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--build-dir", required=True)
@@ -407,6 +412,9 @@ def main(description):
     args = parser.parse_args()
     build_dir = os.path.abspath(args.build_dir)
     source_dir = os.path.abspath(args.source_dir)
+    if not shutil.which("Xvfb"):
+        print("skipped: Xvfb is not installed (Debian package xvfb)")
+        sys.exit(SKIPPED)
 
     def terminated(signum, frame):
         raise KeyboardInterrupt(f"signal {signum}")
@@ -432,6 +440,11 @@ def main(description):
         for thing in sorted(_running, key=lambda t: isinstance(t, XServer)):
             thing.stop()
     failed = len(result.failures) + len(result.errors) + len(result.unexpectedSuccesses)
-    passed = result.testsRun - failed - len(result.skipped)
-    print(f"{passed} passed, {failed} failed")
-    sys.exit(0 if failed == 0 and result.testsRun > 0 else 1)
+    skipped = len(result.skipped)
+    passed = result.testsRun - failed - skipped
+    for test, reason in result.skipped:
+        print(f"skipped {test}: {reason}")
+    print(f"{passed} passed, {failed} failed" + (f", {skipped} skipped" if skipped else ""))
+    if failed or result.testsRun == 0:
+        sys.exit(1)
+    sys.exit(SKIPPED if skipped else 0)
