@@ -19,8 +19,8 @@ import traceback
 import unittest
 
 DEFAULT_TIMEOUT = 10.0
-# The exit status of a run in which something was skipped and nothing failed: ctest's
-# SKIP_RETURN_CODE for these tests (cmake/PythonTests.cmake), so it lists them as not run.
+# The exit status of a run in which every case was skipped: ctest's SKIP_RETURN_CODE for
+# these tests (cmake/PythonTests.cmake), so it lists them as not run.
 SKIPPED = 77
 SCREEN_WIDTH = 1024
 SCREEN_HEIGHT = 768
@@ -401,10 +401,11 @@ def built(relative):
 
 def main(description):
     """Parses --build-dir and --source-dir, runs the calling module's unittest cases in
-    the order they are written, prints "N passed, M failed" and exits 0 when all passed,
-    SKIPPED (with each reason printed) when none failed but some were skipped, and 1
-    otherwise; without Xvfb nothing runs and it exits SKIPPED. SIGTERM ends the run
-    through the same clean-up as a failure."""
+    the order they are written, prints "N passed, M failed" and exits 0 when none failed
+    and some passed, SKIPPED when every case was skipped, and 1 otherwise. Each skip's
+    reason is printed: ctest cannot say "partly run", so a run with some cases skipped
+    passes and its log names them. Without Xvfb nothing runs and it exits SKIPPED.
+    SIGTERM ends the run through the same clean-up as a failure."""
     global build_dir, source_dir
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--build-dir", required=True)
@@ -447,4 +448,4 @@ def main(description):
     print(f"{passed} passed, {failed} failed" + (f", {skipped} skipped" if skipped else ""))
     if failed or result.testsRun == 0:
         sys.exit(1)
-    sys.exit(SKIPPED if skipped else 0)
+    sys.exit(SKIPPED if passed == 0 else 0)
