@@ -46,7 +46,10 @@ struct Case {
     bool leftOut;                      // some pass's drawing up to its poll is left out
     std::function<void(World&)> afterPoll = nullptr;
     std::function<void()> setUp = nullptr;
+    std::function<void(HeadlessBackend&)> script = nullptr;  // more timed input
 };
+
+constexpr int KeyA = 30;
 
 struct Outcome {
     std::vector<std::pair<long long, std::uint64_t>> shown;  // slept ms and digest of each new page
@@ -73,6 +76,7 @@ Outcome RunLoop(const Case& c, bool idleWait) {
     for (const long long ms : {10LL, 60LL, 110LL}) {
         backend.AtSleptMs(ms, [&backend, ms] { backend.Move(static_cast<int>(ms / 4), 5); });
     }
+    if (c.script) c.script(backend);
     backend.AtSleptMs(EndMs, [] {});  // the last wait ends here
 
     Outcome out;
@@ -168,6 +172,37 @@ TEST(IdleRule, StretchesAndLeavesOutOnlyPassesTheNextOneRepeats) {
          true, false},
         {"blends over its drawing after its poll", ClearAndDraw, true, false,
          [](World& w) { BlendBlit(nullptr, 40, 30, w.source, 100); }},
+        {"blends onto the page before its clear",
+         [](World& w) {
+             BlendBlit(nullptr, 40, 30, w.source, 100);
+             ClearAndDraw(w);
+         },
+         true, false},
+        // Left out unless what comes before the clear went otherwise this time.
+        {"polls once before its clear too",
+         [](World& w) {
+             InputEvent event;
+             if (PollEvent(event) && event.type == EventMouseMove) w.x = event.x;
+             ClearAndDraw(w);
+         },
+         true, false},
+        {"while a key is down, writes through the screen pointer before its clear",
+         [](World& w) {
+             if (KeyDown(KeyA)) {
+                 std::uint32_t* page = ScreenPointer();
+                 page[0] = Mark;
+                 page[40] ^= 0x00FFFFFFu;
+             }
+             ClearAndDraw(w);
+         },
+         true, true, nullptr, nullptr,
+         [](HeadlessBackend& backend) {
+             // A key goes down with an event, as on a real backend.
+             backend.AtSleptMs(85, [&backend] {
+                 backend.SetKey(KeyA, true);
+                 backend.Push({EventKeyDown, KeyA, 0, 0, 0});
+             });
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
