@@ -17,7 +17,10 @@ constexpr std::int64_t MaxPageBytes = std::numeric_limits<std::int32_t>::max();
 }  // namespace
 
 Screen& TheScreen() {
+    // Made first, the page lock is released last: a pointer's hold may outlast the program.
+    static std::mutex& lock = PageLock();
     static Screen screen;
+    (void)lock;
     return screen;
 }
 
