@@ -133,18 +133,12 @@ bool PlanRotoZoom(platform::ImageBuffer* destination, const platform::ImageBuffe
     int width = 0;
     int height = 0;
     if (destination == nullptr) {
-        std::uint32_t* screen = platform::ScreenPointer();
-        if (screen == nullptr) return false;
-        const platform::ScreenInfo info = platform::GetScreenInfo();
+        const platform::ScreenInfo info = platform::GetScreenInfo();  // 0 x 0 with no screen
         width = info.width;
         height = info.height;
-        plan.destination = reinterpret_cast<std::uint8_t*>(screen);
-        plan.destinationStride = static_cast<std::ptrdiff_t>(width) * 4;
     } else {
         width = destination->width;
         height = destination->height;
-        plan.destination = platform::PixelBytes(destination);
-        plan.destinationStride = destination->pitch;
     }
     if (width < 1 || height < 1) return false;
 
@@ -155,6 +149,15 @@ bool PlanRotoZoom(platform::ImageBuffer* destination, const platform::ImageBuffe
     // least -halfWidth), so "both ends off one side" is "the far end off that side".
     if (g.right < 0 || g.left >= width || g.bottom < 0 || g.top >= height) return false;
 
+    // Asked for last, once the call will write: the platform then counts the image as
+    // changed, or the screen pointer as used until the next platform call.
+    if (destination == nullptr) {
+        plan.destination = reinterpret_cast<std::uint8_t*>(platform::ScreenPointer());
+        plan.destinationStride = static_cast<std::ptrdiff_t>(width) * 4;
+    } else {
+        plan.destination = platform::ImagePixelsForWriting(destination);
+        plan.destinationStride = destination->pitch;
+    }
     plan.source = platform::PixelBytes(source);
     plan.sourcePitch = source->pitch;
     plan.sourceWidth = source->width;

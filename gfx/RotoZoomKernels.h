@@ -68,7 +68,8 @@ struct RotoZoomPlan {
 };
 
 // Resolves the destination (nullptr = the screen's work page) and clips the box. False
-// when nothing is to be drawn.
+// when nothing is to be drawn; true once the destination was asked for to be written
+// (ScreenPointer or ImagePixelsForWriting), so the plan is for drawing at once.
 bool PlanRotoZoom(platform::ImageBuffer* destination, const platform::ImageBuffer* source, int centreX,
                   int centreY, float angle, float scale, RotoZoomPlan& plan);
 

@@ -26,6 +26,9 @@ struct Screen {
     bool viewSet = false;
     ClipRect view;  // always within the screen; the whole screen while no view is set
     std::uint32_t background = 0;
+    // Held from ScreenPointer while page 0 is the work page until the caller's use of the
+    // pointer ends (EndScreenPointerUse), so that raw writes are drawing like any other.
+    std::unique_lock<std::mutex> pointerLease;
 };
 
 // The one screen. Only the main thread touches it, except the visible page, which the
@@ -51,14 +54,20 @@ bool ResolveTarget(ImageBuffer* target, Surface& surface);
 
 // Every drawing call reaches its target through this: it resolves the target and, while
 // the work page is the visible page (page 0), holds the page lock for the call, so that the
-// presenting thread never reads a row half drawn. A write into an image is noted for the
-// idle wait. `ok` is false when there is nothing to draw into.
+// presenting thread never reads a row half drawn. A write into an image is noted as its
+// change; drawing on the work page is reported to the idle wait (`clear` for Clear), which
+// may leave it out. `ok` is false when there is nothing to draw into or the call is left out.
 struct TargetAccess {
-    explicit TargetAccess(ImageBuffer* target);
+    explicit TargetAccess(ImageBuffer* target, bool clear = false);
     std::unique_lock<std::mutex> lock;
     Surface surface;
     bool ok = false;
 };
+
+// The end of a use of the screen pointer: the caller made a platform call other than
+// drawing. Releases the page lock that the pointer held on page 0. Every call that waits
+// for the platform thread, takes the page lock or ends a pass makes this first.
+void EndScreenPointerUse();
 
 // Every change of an image's pixels or header, by any path, is noted here: it gives the
 // image a new version (never one it or another image had before) and tells the idle wait.

@@ -1,6 +1,7 @@
 // The bounded event queue and the press classification.
 #include "platform/core/EventQueue.h"
 
+#include "platform/core/Core.h"
 #include "platform/core/IdleWait.h"
 
 namespace platform {
@@ -22,6 +23,11 @@ void EventQueue::Push(const InputEvent& event) {
 void EventQueue::WaitForPushAfter(std::uint64_t seen) {
     std::unique_lock<std::mutex> hold(lock_);
     pushed_.wait(hold, [&] { return pushes_ != seen; });
+}
+
+bool EventQueue::PushedAfter(std::uint64_t seen) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return pushes_ != seen;
 }
 
 bool EventQueue::Pop(InputEvent& event, std::uint64_t& generation) {
@@ -51,6 +57,7 @@ EventQueue& TheEventQueue() {
 }
 
 bool PollEvent(InputEvent& event) {
+    EndScreenPointerUse();
     InputEvent taken;
     std::uint64_t generation = 0;
     const bool took = TheEventQueue().Pop(taken, generation);

@@ -22,6 +22,8 @@ public:
     void ClearAll();
     // Blocks until something was pushed after the push count `seen`.
     void WaitForPushAfter(std::uint64_t seen);
+    // Whether something was pushed after the push count `seen`.
+    bool PushedAfter(std::uint64_t seen) const;
 
 private:
     mutable std::mutex lock_;

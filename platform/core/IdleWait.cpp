@@ -1,37 +1,78 @@
-// The idle wait's state, kept here alone.
+// The idle wait's rule and state, kept here alone.
 //
-// The main loop draws a pass, polls one event, copies the page and pauses 1 ms. Waiting
-// longer than that changes nothing a player or a test can see exactly when the next pass
-// would draw the same page and change no state. That holds when, in the pass just ended:
-//  1. the poll found the queue empty, so no handler ran and `lastEvent` is as it was;
-//  2. no image was written (drawn into, loaded, captured, created or released): the only
-//     state a pass changes while drawing is the block under the pointer, worked out afresh
-//     from the pointer each pass, and the button's pressed face, which it renders into its
-//     image the first time it sees a kept press (the next pass does not render it again);
-//  3. the page copy changed no pixel of the visible page, so the page was the one shown.
-// Then the next pass starts from the state this one started from, reads the same event,
-// and draws the same page; and so does every pass after it until something arrives: an
-// event in the queue (key presses and releases among them, so a change of Esc's state too).
-// No drawing depends on the clock. The intro and the turn animation poll nothing, so their
-// pauses are never stretched.
+// The main loop clears and draws, polls one event, copies the page and pauses 1 ms. A pass
+// here runs from one page copy to the next. The rule rests only on what the platform sees.
 //
-// What is kept: since the last page copy, whether a poll found the queue empty, whether
-// one took an event and whether an image was written; the page copy turns these into
-// `armed`, and the pause after it takes that. Anything noted between the page copy and the
-// pause disarms it. Only the main thread calls these.
+// A pass is repeatable when
+//  1. it cleared the whole work page (Clear, its view covering the page), and no screen
+//     pointer had been handed out in the pass before that clear;
+//  2. it polled after that clear, and no poll of the pass took an event;
+//  3. no image changed by any path: drawing into one, loading, capture, creation, release,
+//     the rotate-and-scale blitter or other code writing the rows it was handed;
+//  4. it read neither the clock, nor the random generator, nor the window position, seeded
+//     nothing, moved nothing, and gave the screen, the work page, the view and the
+//     background colour no new value.
+// Then (a) the pause after it may last until the event queue moves. And when also
+//  5. no screen pointer was handed out in it, it read no key state between the clear and
+//     the poll, and it drew nothing on the work page after the poll,
+// then (b) the next pass, if it reaches its whole-page clear with nothing of 1 to 4 broken
+// and nothing drawn on the work page so far, leaves out its drawing on the work page from
+// that clear up to its first poll (or page copy). Drawing into images is never left out.
+//
+// Why that is enough. Beside Sleep, the contract asks of the program that a pass draws as a
+// function of the program's state and the platform's answers, and that a pass taking no
+// event and reading none of the answers that carry news (clock, random draws, window
+// position) leaves that state as it found it. After a repeatable pass, then, the next pass
+// starts from the same program state (2, 4) and the same platform state: the images (3),
+// the generator and the settings (4) are as they were; the work page's old content is
+// wiped by the clear and reached nothing before it (1: a blit onto the page only feeds
+// the page, a capture changes an image, and the only other read is through the screen
+// pointer). Until something is pushed its answers are the same too: the queue stays empty,
+// and the backends change the key state only together with a pushed event. So it makes
+// the same calls, draws the same page, which its page copy finds shown already, and ends
+// as the first did; by induction so does every pass until input arrives. That is (a).
+// For (b): the pass after it still starts as the repeatable pass did, up to its poll, even
+// once input has arrived, because the only answers that input may have changed are the
+// queue, which only the poll reads (so the stretch ends there), and the key state (5 keeps
+// its reads out of the stretch). Up to its poll it makes the calls the repeatable pass made,
+// and those left the work page as it stands: nothing has drawn on it since that poll (5,
+// and nothing before this clear). Writes or reads through a screen pointer could not be
+// left out (a read would see the finished page), so 5 and the check at the clear keep any
+// pointer out of the stretch; the contract lets a pointer be used only until the caller's
+// next platform call other than drawing, so none from an earlier pass reaches into it.
+// The page copy's own finding is not needed: by 1 to 4 the next page equals this one.
+// The intro and the turn animation neither poll nor clear the whole page, so their pauses
+// are never stretched and nothing of them is left out.
+//
+// Kept: the marks of the pass since the last page copy; at the copy they become `armed`
+// (a) and `repeatsUpToPoll` (b) for the next pass. A poll, an image change or an answer
+// with news between the page copy and the pause disarms the pause. Main thread only.
 #include "platform/core/IdleWait.h"
 
 namespace platform {
 
 namespace {
 
+enum class Stage { BeforeClear, InStretch, AfterStretch };  // the whole-page clear, then the poll
+
 struct Watch {
-    bool polledEmpty = false;
+    // The pass since the last page copy.
+    Stage stage = Stage::BeforeClear;
     bool tookEvent = false;
-    bool imageWritten = false;
+    bool imageChanged = false;
+    bool unrepeatable = false;
+    bool pointer = false;            // a screen pointer handed out
+    bool clearedFirst = false;       // the whole-page clear came before any pointer
+    bool drawnBeforeClear = false;   // on the work page
+    bool keyInStretch = false;
+    bool drawnAfterStretch = false;  // on the work page, or a pointer, after the poll
+    // From one pass to the next.
     bool armed = false;
-    std::uint64_t generation = 0;  // of the queue when a poll last found it empty
+    bool repeatsUpToPoll = false;    // the next pass draws what the last one did up to its poll
+    bool leavingOut = false;         // inside a stretch being left out
+    std::uint64_t generation = 0;    // of the queue when a poll last found it empty
     bool enabled = true;
+    long long leftOut = 0;
 };
 
 Watch& TheWatch() {
@@ -47,23 +88,77 @@ void NotePoll(bool tookEvent, std::uint64_t queueGeneration) {
     if (tookEvent) {
         w.tookEvent = true;
     } else {
-        w.polledEmpty = true;
         w.generation = queueGeneration;
+    }
+    if (w.stage == Stage::InStretch) {
+        w.stage = Stage::AfterStretch;
+        w.leavingOut = false;
     }
 }
 
 void NoteImageWrite() {
     Watch& w = TheWatch();
-    w.imageWritten = true;
+    w.imageChanged = true;
     w.armed = false;
 }
 
-void NotePageCopy(bool visibleChanged) {
+void NoteUnrepeatable() {
     Watch& w = TheWatch();
-    w.armed = w.enabled && w.polledEmpty && !w.tookEvent && !w.imageWritten && !visibleChanged;
-    w.polledEmpty = false;
+    w.unrepeatable = true;
+    w.armed = false;
+}
+
+void NoteKeyRead() {
+    Watch& w = TheWatch();
+    if (w.stage == Stage::InStretch) w.keyInStretch = true;
+}
+
+void NoteScreenPointer() {
+    Watch& w = TheWatch();
+    w.pointer = true;
+    if (w.stage == Stage::AfterStretch) w.drawnAfterStretch = true;
+}
+
+bool NoteWorkPageDrawing(bool wholeClear) {
+    Watch& w = TheWatch();
+    switch (w.stage) {
+        case Stage::BeforeClear:
+            if (!wholeClear) {
+                w.drawnBeforeClear = true;
+                break;
+            }
+            w.stage = Stage::InStretch;
+            w.clearedFirst = !w.pointer;
+            w.leavingOut = w.repeatsUpToPoll && !w.tookEvent && !w.imageChanged && !w.unrepeatable &&
+                           !w.pointer && !w.drawnBeforeClear;
+            w.repeatsUpToPoll = false;
+            if (w.leavingOut) ++w.leftOut;
+            break;
+        case Stage::InStretch:
+            break;
+        case Stage::AfterStretch:
+            w.drawnAfterStretch = true;
+            break;
+    }
+    return !w.leavingOut;
+}
+
+void NotePageCopy() {
+    Watch& w = TheWatch();
+    const bool repeatable = w.stage == Stage::AfterStretch && w.clearedFirst && !w.tookEvent &&
+                            !w.imageChanged && !w.unrepeatable;
+    w.armed = w.enabled && repeatable;
+    w.repeatsUpToPoll = w.armed && !w.pointer && !w.keyInStretch && !w.drawnAfterStretch;
+    w.leavingOut = false;
+    w.stage = Stage::BeforeClear;
     w.tookEvent = false;
-    w.imageWritten = false;
+    w.imageChanged = false;
+    w.unrepeatable = false;
+    w.pointer = false;
+    w.clearedFirst = false;
+    w.drawnBeforeClear = false;
+    w.keyInStretch = false;
+    w.drawnAfterStretch = false;
 }
 
 bool TakeIdleWait(std::uint64_t& queueGeneration) {
@@ -75,11 +170,12 @@ bool TakeIdleWait(std::uint64_t& queueGeneration) {
 }
 
 void SetIdleWaitEnabled(bool enabled) {
-    const Watch fresh;
-    TheWatch() = fresh;
+    TheWatch() = Watch{};
     TheWatch().enabled = enabled;
 }
 
 void ResetIdleWait() { TheWatch() = Watch{}; }
+
+long long LeftOutStretches() { return TheWatch().leftOut; }
 
 }  // namespace platform

@@ -16,7 +16,7 @@ namespace platform {
 namespace {
 
 constexpr std::size_t BlockAlignment = 32;
-constexpr std::size_t PrefixSize = 32;
+constexpr std::size_t PrefixSize = ImagePrefixSize;
 constexpr std::uint64_t PrefixMagic = 0x54554D424C495831ull;  // "TUMBLIX1"
 // No image may need more pixel memory than a signed 32-bit offset can reach.
 constexpr std::int64_t MaxPixelBytes = std::numeric_limits<std::int32_t>::max();
@@ -48,6 +48,13 @@ void NoteImageChanged(ImageBuffer* image) {
 }
 
 std::uint64_t ImageVersion(const ImageBuffer* image) { return PrefixOf(image)->version; }
+
+std::uint8_t* ImagePixelsForWriting(ImageBuffer* image) {
+    if (image == nullptr) return nullptr;
+    // Noted before the writes: until the caller's next platform call nothing reads the image.
+    NoteImageChanged(image);
+    return PixelBytes(image);
+}
 
 ImageBuffer* CreateImage(int width, int height) {
     if (width < 1 || height < 1 || !ScreenOpen()) return nullptr;

@@ -13,6 +13,8 @@ constexpr std::uint32_t MaskRgb = 0x00FF00FF;
 
 constexpr std::int32_t ImageHeaderType = 7;
 constexpr std::int32_t ImageHeaderSize = 32;
+// Bytes just before the header that belong to the platform (its bookkeeping of the image).
+constexpr std::int32_t ImagePrefixSize = 32;
 
 // The header. Pixel rows follow it directly in the same block of memory, so an
 // ImageBuffer is only ever reached through a pointer that the platform handed out.

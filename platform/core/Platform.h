@@ -68,9 +68,16 @@ void Initialise(int argc, char** argv);
 // Ends the process with `status`, closing the window on the way out.
 [[noreturn]] void Exit(int status);
 
-// Pauses the main thread. Pauses of 100 ms or more end early on a key press. The pause
-// after a main-loop pass that polled an empty queue and whose page copy showed nothing
-// new may last until input arrives: the next pass would draw the same page again.
+// Pauses the main thread. Pauses of 100 ms or more end early on a key press.
+//
+// Where the platform can tell that the next main-loop pass would repeat the one just ended,
+// the pause after it may last until input arrives, and the next pass's drawing on the work
+// page up to its poll may be left out, the page holding it already (IdleWait.cpp gives the
+// rule). For that it relies on this of the program: a pass draws as a function of the
+// program's state and the platform's answers, and that state changes only through the
+// events the program takes and the answers that carry news, the clock, the random
+// generator and the window position: a pass that takes no event and reads none of them
+// leaves the program's state as it found it.
 void Sleep(int milliseconds);
 
 // Seconds since the epoch, with the microseconds as the fraction.
@@ -100,8 +107,13 @@ bool ScreenOpen();
 void SetWorkPage(int page);
 
 // First pixel of the work page, rows width * 4 bytes apart; nullptr with no screen. The
-// address follows SetWorkPage and stays valid until the screen is opened again; what is
-// written through it reaches the window at the next PageCopy like any other drawing.
+// address follows SetWorkPage and stays the same until the screen is opened again, but
+// pixels may be written or read through it only until the caller's next platform call
+// other than drawing (Clear, the lines, boxes and text, the two blits, Capture) and the two
+// screen queries (ScreenPointer, GetScreenInfo); after any other call, ask again. Within
+// that use it is drawing like any other: what is written reaches the window at the next
+// PageCopy, and while page 0 is the work page the window is not presented from the page
+// until the use ends.
 std::uint32_t* ScreenPointer();
 
 struct ScreenInfo {
@@ -140,6 +152,12 @@ void SetWindowPosition(int x, int y);
 ImageBuffer* CreateImage(int width, int height);
 // Releases an image made by CreateImage; nullptr is ignored.
 void DestroyImage(ImageBuffer* image);
+
+// For the program's own code that writes an image's rows (the rotate-and-scale blitter):
+// the first pixel's bytes, rows `pitch` apart; nullptr for nullptr. The image counts as
+// changed from this call on; write through the address only until the next platform call.
+// Reading rows needs no call (ImageBuffer.h).
+std::uint8_t* ImagePixelsForWriting(ImageBuffer* image);
 
 // BMP load into an existing image; the image keeps its size and header.
 enum LoadStatus : int { LoadOk = 0, LoadIllegalCall = 1, LoadFileNotFound = 2, LoadFormatError = 3 };

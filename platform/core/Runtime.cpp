@@ -76,6 +76,7 @@ Mt19937& Generator() {
 Backend* CurrentBackend() { return BackendSlot(); }
 
 void InstallBackend(Backend* backend) {
+    EndScreenPointerUse();
     {
         std::lock_guard<std::mutex> hold(PageLock());
         Screen& s = TheScreen();
@@ -88,6 +89,7 @@ void InstallBackend(Backend* backend) {
 }
 
 void Exit(int status) {
+    EndScreenPointerUse();
     if (Backend* backend = CurrentBackend()) backend->Shutdown();
     std::exit(status);
 }
@@ -95,6 +97,7 @@ void Exit(int status) {
 void Backend::WaitForInput(std::uint64_t seen) { TheEventQueue().WaitForPushAfter(seen); }
 
 void Sleep(int milliseconds) {
+    EndScreenPointerUse();
     std::uint64_t seen = 0;
     const bool idle = TakeIdleWait(seen);
     Backend* backend = CurrentBackend();
@@ -106,17 +109,20 @@ void Sleep(int milliseconds) {
 }
 
 double Now() {
+    NoteUnrepeatable();
     Backend* backend = CurrentBackend();
     return backend != nullptr ? backend->Now() : 0.0;
 }
 
 bool KeyDown(int scanCode) {
+    NoteKeyRead();
     Backend* backend = CurrentBackend();
     return backend != nullptr && backend->KeyDown(scanCode);
 }
 
 void SeedRandom(double seed) {
     // The whole part, reduced modulo 2^32 so that no value of `seed` is undefined to convert.
+    NoteUnrepeatable();
     std::uint32_t word = 0;
     if (std::isfinite(seed)) {
         double whole = std::fmod(std::trunc(seed), 4294967296.0);
@@ -126,6 +132,9 @@ void SeedRandom(double seed) {
     Generator().Seed(word);
 }
 
-double Random() { return static_cast<double>(Generator().Next()) / 4294967296.0; }
+double Random() {
+    NoteUnrepeatable();
+    return static_cast<double>(Generator().Next()) / 4294967296.0;
+}
 
 }  // namespace platform

@@ -17,7 +17,10 @@ constexpr std::int64_t MaxPageBytes = std::numeric_limits<std::int32_t>::max();
 }  // namespace
 
 Screen& TheScreen() {
+    // Made first, the page lock is released last: a pointer's hold may outlast the program.
+    static std::mutex& lock = PageLock();
     static Screen screen;
+    (void)lock;
     return screen;
 }
 
@@ -42,6 +45,8 @@ void OpenScreen(int width, int height) {
     // A page must stay addressable by the 32-bit pitch and offsets that callers are given.
     if (static_cast<std::int64_t>(width) * height * 4 > MaxPageBytes) return;
     Screen& s = TheScreen();
+    EndScreenPointerUse();
+    NoteUnrepeatable();
     {
         std::lock_guard<std::mutex> hold(PageLock());
         s.width = width;
@@ -61,6 +66,8 @@ bool ScreenOpen() { return TheScreen().width > 0; }
 void SetWorkPage(int page) {
     Screen& s = TheScreen();
     if (page != 0 && page != 1) return;
+    EndScreenPointerUse();
+    if (page != s.workPage) NoteUnrepeatable();
     // The presenting thread must not see the switch half made.
     std::lock_guard<std::mutex> hold(PageLock());
     s.workPage = page;
@@ -69,7 +76,16 @@ void SetWorkPage(int page) {
 std::uint32_t* ScreenPointer() {
     Screen& s = TheScreen();
     if (s.width == 0) return nullptr;
+    NoteScreenPointer();
+    // On the visible page the caller's raw writes are drawing: the presenting thread waits
+    // until the use ends.
+    if (s.workPage == 0 && !s.pointerLease.owns_lock()) s.pointerLease = std::unique_lock<std::mutex>(PageLock());
     return s.pages[s.workPage].data();
+}
+
+void EndScreenPointerUse() {
+    Screen& s = TheScreen();
+    if (s.pointerLease.owns_lock()) s.pointerLease.unlock();
 }
 
 ScreenInfo GetScreenInfo() {
@@ -91,15 +107,21 @@ void SetView(int x1, int y1, int x2, int y2) {
     if (s.width == 0) return;
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
-    s.view = Intersect({x1, y1, x2, y2}, {0, 0, s.width - 1, s.height - 1});
+    const ClipRect view = Intersect({x1, y1, x2, y2}, {0, 0, s.width - 1, s.height - 1});
+    if (!s.viewSet || view != s.view) NoteUnrepeatable();
+    s.view = view;
     s.viewSet = true;
 }
 
-void SetBackgroundColour(std::uint32_t colour) { TheScreen().background = colour; }
+void SetBackgroundColour(std::uint32_t colour) {
+    Screen& s = TheScreen();
+    if (colour != s.background) NoteUnrepeatable();
+    s.background = colour;
+}
 std::uint32_t BackgroundColour() { return TheScreen().background; }
 
 void Clear() {
-    const TargetAccess access(nullptr);
+    const TargetAccess access(nullptr, true);
     if (!access.ok) return;
     const Surface& surface = access.surface;
     const ClipRect& view = surface.clip;
@@ -111,14 +133,13 @@ void PageCopy() {
     Screen& s = TheScreen();
     Backend* backend = CurrentBackend();
     if (s.width == 0 || backend == nullptr) return;
-    bool changed = false;
+    EndScreenPointerUse();
     if (Empty(s.view)) {
         // Nothing to copy.
     } else if (s.workPage == 0) {
         // Drawing went straight onto the visible page, which cannot tell what is new.
         std::lock_guard<std::mutex> hold(PageLock());
         backend->VisibleRowsChanged(s.view.y1, s.view.y2);
-        changed = true;
     } else {
         const std::uint32_t* from = s.pages[s.workPage].data();
         std::uint32_t* to = s.pages[0].data();
@@ -140,29 +161,38 @@ void PageCopy() {
             if (!rowChanged && changedFrom >= 0) {
                 backend->VisibleRowsChanged(changedFrom, y - 1);
                 changedFrom = -1;
-                changed = true;
             }
         }
     }
-    NotePageCopy(changed);
+    NotePageCopy();
     backend->PageCopied();
 }
 
+// The desktop may move the window without an event: a position read is news.
 void GetWindowPosition(int& x, int& y) {
     x = 0;
     y = 0;
+    EndScreenPointerUse();
+    NoteUnrepeatable();
     if (Backend* backend = CurrentBackend(); backend != nullptr && ScreenOpen())
         backend->GetWindowPosition(x, y);
 }
 
 void SetWindowPosition(int x, int y) {
+    EndScreenPointerUse();
+    NoteUnrepeatable();
     if (Backend* backend = CurrentBackend(); backend != nullptr && ScreenOpen())
         backend->SetWindowPosition(x, y);
 }
 
-TargetAccess::TargetAccess(ImageBuffer* target) {
-    const Screen& s = TheScreen();
-    if (target == nullptr && s.width > 0 && s.workPage == 0) lock = std::unique_lock<std::mutex>(PageLock());
+TargetAccess::TargetAccess(ImageBuffer* target, bool clear) {
+    Screen& s = TheScreen();
+    if (target == nullptr && s.width > 0) {
+        const bool wholeClear = clear && s.view == ClipRect{0, 0, s.width - 1, s.height - 1};
+        if (!NoteWorkPageDrawing(wholeClear)) return;
+        // A screen pointer in use on page 0 holds the lock already.
+        if (s.workPage == 0 && !s.pointerLease.owns_lock()) lock = std::unique_lock<std::mutex>(PageLock());
+    }
     ok = ResolveTarget(target, surface);
     if (ok && target != nullptr) NoteImageChanged(target);
 }

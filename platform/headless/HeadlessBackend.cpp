@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "platform/core/EventQueue.h"
 #include "platform/core/IdleWait.h"
 
 namespace platform {
@@ -103,7 +104,9 @@ void HeadlessBackend::RunTimedActions() {
     }
 }
 
-void HeadlessBackend::WaitForInput(std::uint64_t) {
+void HeadlessBackend::WaitForInput(std::uint64_t seen) {
+    // Input that came during the pause ends the wait at once, as on a real backend.
+    if (TheEventQueue().PushedAfter(seen)) return;
     // Nothing but a timed action can bring input here; time passes until the next one.
     if (timedActions_.empty()) return;
     const long long next = timedActions_.begin()->first;

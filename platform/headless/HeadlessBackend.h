@@ -32,7 +32,8 @@ public:
     // sleep, in the order of the times, then of the calls).
     void AtSleptMs(long long milliseconds, std::function<void()> action);
     // On: the platform's idle wait is used, and waiting skips the clock ahead to the next
-    // timed action and runs it (with no timed action left, it returns at once).
+    // timed action and runs it (it returns at once when input came during the pause, or
+    // with no timed action left).
     void SetIdleWait(bool on);
     // Runs `observer` after every page copy, with the copy's number.
     void OnEveryCopy(std::function<void(int copy)> observer);

@@ -1,6 +1,8 @@
 // The idle wait changes nothing the game shows or does: the same seeded sessions, played
-// with the pause stretched until input arrives and with every pause exactly 1 ms, give the
-// same pages in the same order and the same game state after every event. The sessions
+// with the wait on (pauses stretched until input arrives, drawing left out where the pass
+// before drew it already) and with every pause exactly 1 ms, show the same pages in the
+// same order at the same moments (in slept milliseconds), and leave the same game state
+// after every event. The sessions
 // hold moves, presses, releases and double clicks of every button, leaves, drags of the
 // title bar, clicks on the button, turns played back to a win with New after it, and idle
 // stretches of up to a second and a half; events come on a clock of slept milliseconds.
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/EventQueue.h"
+#include "platform/core/IdleWait.h"
 #include "tests/game/BoardModel.h"
 #include "tests/game/GameHarness.h"
 
@@ -147,11 +150,17 @@ struct State {
     }
 };
 
+struct Shown {
+    long long atMs;  // slept milliseconds when the page copy showed it
+    std::uint64_t digest;
+    bool operator==(const Shown&) const = default;
+};
+
 struct Record {
-    std::vector<std::uint64_t> pages;  // every page shown, in order, each once, by its digest
+    std::vector<Shown> pages;          // every page shown, in order, each once
     std::vector<State> states;         // after every event
     int copies = 0;
-    long long turnSleeps = 0, introSleeps = 0, passSleeps = 0;
+    long long turnSleeps = 0, introSleeps = 0, passSleeps = 0, leftOut = 0;
     bool sawWin = false;
 };
 
@@ -178,7 +187,7 @@ Record Play(const std::vector<Scheduled>& script, long long endMs, bool idleWait
     backend.OnEveryCopy([&](int) {
         if (backend.VisibleChanges() != seenChanges) {
             seenChanges = backend.VisibleChanges();
-            record.pages.push_back(Digest(backend.VisiblePage()));
+            record.pages.push_back({backend.SleptMilliseconds(), Digest(backend.VisiblePage())});
         }
         // Events pushed so far, less those still queued, were taken.
         pushed = 0;
@@ -199,6 +208,7 @@ Record Play(const std::vector<Scheduled>& script, long long endMs, bool idleWait
     record.turnSleeps = backend.SleepsOf(6);
     record.introSleeps = backend.SleepsOf(20);
     record.passSleeps = backend.SleepsOf(1);
+    record.leftOut = platform::LeftOutStretches();
     return record;
 }
 
@@ -216,7 +226,10 @@ TEST(IdleWait, ChangesNoPageAndNoStateOfSeededSessions) {
             ASSERT_TRUE(plain.states[i] == waiting.states[i]) << "state after event " << i;
         }
         ASSERT_EQ(plain.pages.size(), waiting.pages.size());
-        for (std::size_t i = 0; i < plain.pages.size(); ++i) ASSERT_EQ(plain.pages[i], waiting.pages[i]) << "page " << i;
+        for (std::size_t i = 0; i < plain.pages.size(); ++i) {
+            ASSERT_EQ(plain.pages[i].digest, waiting.pages[i].digest) << "page " << i;
+            ASSERT_EQ(plain.pages[i].atMs, waiting.pages[i].atMs) << "page " << i << " shown at another moment";
+        }
         EXPECT_TRUE(waiting.sawWin) << "the session never won";
 
         // The animations' pauses are never stretched, and the wait did its work.
@@ -226,8 +239,31 @@ TEST(IdleWait, ChangesNoPageAndNoStateOfSeededSessions) {
         EXPECT_EQ(waiting.turnSleeps % harness::TurnFrames, 0);
         std::printf("session %u: %zu events, %zu pages, %d copies plain, %d waiting\n", seed, script.size(),
                     plain.pages.size(), plain.copies, waiting.copies);
+        EXPECT_GT(waiting.leftOut, 0);
         EXPECT_LT(waiting.passSleeps * 4, plain.passSleeps) << waiting.passSleeps << " passes against " << plain.passSleeps;
     }
+}
+
+// The pass that takes a move would draw the page of the pass before it, which is on the
+// work page already: only the pass after it draws. Before the first move, the first pass
+// (the intro's end gave the background a new colour) and the one that repeats it draw.
+TEST(IdleWait, DrawsOnePassPerPointerMove) {
+    harness::PictureFolder pictures;
+    platform::HeadlessBackend backend;
+    backend.SetClock(Clock);
+    backend.SetIdleWait(true);
+    constexpr int Moves = 40;
+    for (int i = 0; i < Moves; ++i) {
+        // Over the board and off it, so the highlight changes on some moves and not on others.
+        const harness::Point to = i % 4 == 3 ? harness::Point{10 + i, 250} : harness::BlockCentre(1 + i % 9);
+        backend.AtSleptMs(IntroMs + 50 + 25 * i, [&backend, to] { backend.Move(to.x, to.y); });
+    }
+    backend.AtSleptMs(IntroMs + 50 + 25 * Moves, [&backend] { backend.SetKey(platform::ScanCodeEscape, true); });
+    { PuzzleGame game; }
+    const long long passes = backend.Copies() - harness::IntroCopies;
+    const long long drawn = passes - platform::LeftOutStretches();
+    EXPECT_EQ(passes, 2 + 2 * Moves);
+    EXPECT_EQ(drawn, 2 + Moves);
 }
 
 }  // namespace

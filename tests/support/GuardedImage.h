@@ -23,7 +23,7 @@ public:
           pitchWords_(pitchWords),
           sentinel_(sentinel),
           words_(FirstPixel() + static_cast<std::size_t>(height) * pitchWords + GuardWords, sentinel) {
-        header_ = new (&words_[GuardWords]) platform::ImageBuffer{};
+        header_ = new (&words_[GuardWords + PrefixWords]) platform::ImageBuffer{};
         header_->headerType = platform::ImageHeaderType;
         header_->bytesPerPixel = 4;
         header_->width = width;
@@ -58,8 +58,10 @@ public:
     }
 
 private:
-    // The 32-byte header takes 8 words after the leading guard.
-    static constexpr std::size_t FirstPixel() { return GuardWords + 8; }
+    // Between the leading guard and the header, the bytes that belong to the platform (it
+    // notes a change of the image there); the 32-byte header takes 8 words after them.
+    static constexpr std::size_t PrefixWords = platform::ImagePrefixSize / 4;
+    static constexpr std::size_t FirstPixel() { return GuardWords + PrefixWords + 8; }
 
     int width_;
     int height_;

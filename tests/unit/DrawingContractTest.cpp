@@ -1,7 +1,7 @@
 // What every drawing path promises the game and the blitter: each call lands on its
-// target at once, in the order made; what is written through a kept screen pointer reaches
-// the visible page at the next page copy; an image drawn into directly is blitted with
-// its new pixels. One table, each row a short sequence of calls and the pixel it must
+// target at once, in the order made; what is written through the screen pointer reaches
+// the visible page at the next page copy; an image whose rows were written through the
+// address handed out for writing is blitted with its new pixels. One table, each row a short sequence of calls and the pixel it must
 // leave on the visible page.
 #include <gtest/gtest.h>
 
@@ -43,11 +43,10 @@ TEST(DrawingContract, EveryPathLandsAtOnceAndInOrder) {
     const std::uint32_t background = 0x00112233, written = 0xFF445566;
     ImageBuffer* image = nullptr;  // made by the cases that need one, after the screen opens
     const Case cases[] = {
-        {"a kept screen pointer written between page copies reaches the visible page",
+        {"a screen pointer asked for again after a page copy reaches the visible page at the next",
          [&] {
-             std::uint32_t* kept = ScreenPointer();
-             PageCopy();  // the first copy shows the black page
-             kept[Y * Width + X] = written;
+             PageCopy();  // the first copy shows the black page; it ends the pointer's use
+             ScreenPointer()[Y * Width + X] = written;
          },
          written},
         {"a pointer write after a clear lands after it",
@@ -78,11 +77,12 @@ TEST(DrawingContract, EveryPathLandsAtOnceAndInOrder) {
              FillBox(nullptr, X, Y, X, Y, background);
          },
          background},
-        {"an image written through its rows and blitted every frame shows its new pixels",
+        {"an image written through the address handed out for writing, blitted every frame, shows its new pixels",
          [&] {
              image = CreateImage(4, 4);
              for (std::uint32_t frame = 1; frame <= 3; ++frame) {
-                 PixelRow(image, 1)[2] = 0xFF000000u | frame * 0x10;
+                 std::uint8_t* pixels = ImagePixelsForWriting(image);
+                 reinterpret_cast<std::uint32_t*>(pixels + image->pitch)[2] = 0xFF000000u | frame * 0x10;
                  SetBackgroundColour(background);
                  Clear();
                  AlphaBlit(nullptr, X - 2, Y - 1, image);

@@ -1,10 +1,16 @@
 // The screen's pages, view, clear and page copy on the headless backend.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/core/Backend.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/core/Platform.h"
 #include "tests/unit/TestCanvas.h"
@@ -166,6 +172,90 @@ TEST(Screen, SizesThatCannotBeAddressedOpenNothing) {
     }
     EXPECT_EQ(backend.WindowOpenCount(), 0);
     EXPECT_EQ(ScreenPointer(), nullptr);
+}
+
+// Whether another thread, as the presenting thread would, can take the page lock now.
+bool PresenterCouldLock() {
+    bool locked = false;
+    std::thread([&locked] {
+        if (PageLock().try_lock()) {
+            locked = true;
+            PageLock().unlock();
+        }
+    }).join();
+    return locked;
+}
+
+// While page 0 is the work page, what is written through the screen pointer is drawing on
+// the visible page: the presenting thread waits from ScreenPointer until the caller's next
+// platform call other than drawing; drawing calls in between do not wait on it.
+TEST(Screen, APointerOnTheVisiblePageHoldsThePageLockUntilItsUseEnds) {
+    struct Ending {
+        std::string name;
+        std::function<void()> call;
+    };
+    const Ending endings[] = {
+        {"PageCopy", [] { PageCopy(); }},
+        {"Sleep", [] { Sleep(1); }},
+        {"PollEvent",
+         [] {
+             InputEvent event;
+             (void)PollEvent(event);
+         }},
+        {"SetWorkPage", [] { SetWorkPage(0); }},
+        {"GetWindowPosition",
+         [] {
+             int x = 0, y = 0;
+             GetWindowPosition(x, y);
+         }},
+        {"SetWindowPosition", [] { SetWindowPosition(5, 5); }},
+        {"OpenScreen", [] { OpenScreen(32, 32); }},
+    };
+    for (const Ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        HeadlessBackend backend;
+        OpenScreen(32, 32);
+        ASSERT_TRUE(PresenterCouldLock());
+        std::uint32_t* page = ScreenPointer();
+        EXPECT_FALSE(PresenterCouldLock());
+        page[3] = 0xFF445566;
+        FillBox(nullptr, 0, 0, 1, 1, 0xFF0000FF);  // drawing goes on under the same hold
+        EXPECT_EQ(ScreenPointer(), page);
+        EXPECT_FALSE(PresenterCouldLock());
+        e.call();
+        EXPECT_TRUE(PresenterCouldLock());
+    }
+    // On page 1 the window never shows the work page: nothing is held.
+    HeadlessBackend backend;
+    OpenScreen(32, 32);
+    SetWorkPage(1);
+    ScreenPointer()[3] = 0xFF445566;
+    EXPECT_TRUE(PresenterCouldLock());
+}
+
+// A thread that reads the visible page under the lock, as the presenting thread does, while
+// the main thread writes page 0 through the pointer (the thread sanitizer sees any race).
+TEST(Screen, PointerWritesOnTheVisiblePageNeverRaceThePresenter) {
+    HeadlessBackend backend;
+    OpenScreen(64, 16);
+    std::atomic<bool> done{false};
+    std::uint64_t sum = 0;
+    std::thread presenter([&] {
+        while (!done.load()) {
+            std::lock_guard<std::mutex> hold(PageLock());
+            const VisiblePage page = LockedVisiblePage();
+            for (int i = 0; i < page.width * page.height; ++i) sum += page.pixels[i];
+        }
+    });
+    for (std::uint32_t frame = 0; frame < 200; ++frame) {
+        std::uint32_t* page = ScreenPointer();
+        for (int i = 0; i < 64 * 16; ++i) page[i] = 0xFF000000u | frame;
+        PageCopy();
+    }
+    done.store(true);
+    presenter.join();
+    EXPECT_EQ(backend.VisiblePixel(63, 15), 0xFF0000C7u);
+    (void)sum;
 }
 
 }  // namespace
