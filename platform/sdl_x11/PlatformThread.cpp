@@ -143,6 +143,8 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
         inputOpcode_ = -1;
     }
     windowId_ = SDL_GetWindowID(window_);
+    // Only the window's own pointer events: motion elsewhere on the desktop costs nothing.
+    DeselectRawEventsOnRoot(display_);
     // SDL sets the no-decoration hint only when its atom already exists, which it does not
     // before a window manager has run.
     AskForNoDecorations(display_, xWindow_);
