@@ -281,6 +281,19 @@ class Program:
     def pid(self):
         return self.process.pid
 
+    def context_switches(self):
+        """{thread id: voluntary + nonvoluntary context switches so far}, for every live
+        thread: each time a thread sleeps and wakes counts one."""
+        switches = {}
+        for tid in os.listdir(f"/proc/{self.pid}/task"):
+            try:
+                with open(f"/proc/{self.pid}/task/{tid}/status") as f:
+                    switches[int(tid)] = sum(int(line.split()[1]) for line in f if line.startswith(
+                        ("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")))
+            except (FileNotFoundError, ProcessLookupError):
+                continue  # the thread ended between the listing and the read
+        return switches
+
     def _read_lines(self):
         for raw in self.process.stdout:
             with self.changed:
