@@ -4,7 +4,8 @@
 //
 // The loop sleeps in poll() on two descriptors: the wake descriptor (a request, or a page
 // copy that left rows to present) and the X connection (events). It wakes on a timer only
-// while rows wait to be presented, so an untouched game costs this thread nothing.
+// while rows wait to be presented, so an untouched game costs this thread nothing; and as
+// only the window's own pointer events are selected, neither does the pointer moving elsewhere.
 #include "platform/sdl_x11/SdlX11Backend.h"
 
 #include "platform/sdl_x11/DesktopScale.h"
