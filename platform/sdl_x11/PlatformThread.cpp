@@ -12,6 +12,7 @@
 #include "platform/sdl_x11/X11Desktop.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@ namespace platform {
 namespace {
 
 thread_local bool OnThisThread = false;
+constexpr char PlatformThreadName[] = "sdl-x11";
 
 // How long a window manager may take to carry out a move before it counts as refused
 // (those that carry them out take a few milliseconds). Misjudged, a drag is handed to the
@@ -52,6 +54,8 @@ bool OnPlatformThread() { return OnThisThread; }
 
 void SdlX11Backend::Run() {
     OnThisThread = true;
+    // Told apart from the main thread in debuggers, top -H and the tests that count wakeups.
+    pthread_setname_np(pthread_self(), PlatformThreadName);
     std::string error;
     const bool ok = StartVideo(error);
     {

@@ -31,6 +31,10 @@ QUIET_SECONDS = 1.0
 OUTSIDE_RATE = 100
 OUTSIDE_SECONDS = 2.0
 OUTSIDE_SWITCHES = 3
+# The window backend's thread, by the name it gives itself.
+PLATFORM_THREAD = "sdl-x11"
+# A sanitizer's runtime adds threads of its own that wake on a timer.
+SANITIZER_RUNTIMES = ("libtsan", "libasan")
 # The error path has nothing to wait for; a game that hangs instead is found out in this.
 ERROR_EXIT_SECONDS = 5.0
 
@@ -75,9 +79,15 @@ class IdleTest(GameCase):
             # What the last moves would wake has come by now.
             time.sleep(0.1)
             after = game.process.context_switches()
-        woken = {tid: after[tid] - before.get(tid, 0) for tid in after}
-        main = woken.pop(game.process.pid, 0)
-        self.assertLessEqual(main + sum(woken.values()), OUTSIDE_SWITCHES,
+        woken = {tid: (name, n - before.get(tid, (name, 0))[1]) for tid, (name, n) in after.items()}
+        platform = [n for name, n in woken.values() if name == PLATFORM_THREAD]
+        self.assertEqual(len(platform), 1, f"one thread named {PLATFORM_THREAD}: {sorted(woken.values())}")
+        main = woken.pop(game.process.pid)[1]
+        sanitized = any(game.process.maps_library(runtime) for runtime in SANITIZER_RUNTIMES)
+        # The game's own threads: all of them, but under a sanitizer only those the game
+        # started itself.
+        counted = [n for name, n in woken.values() if not sanitized or name == PLATFORM_THREAD]
+        self.assertLessEqual(main + sum(counted), OUTSIDE_SWITCHES,
                              f"{len(path)} pointer moves outside the window in {OUTSIDE_SECONDS:g} s woke the "
                              f"game's threads: main thread {main} times, the others {sorted(woken.values())}")
         # The window's own pointer events still come.
