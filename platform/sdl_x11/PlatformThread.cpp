@@ -4,13 +4,15 @@
 //
 // The loop sleeps in poll() on two descriptors: the wake descriptor (a request, or a page
 // copy that left rows to present) and the X connection (events). It wakes on a timer only
-// while rows wait to be presented, so an untouched game costs this thread nothing.
+// while rows wait to be presented, so an untouched game costs this thread nothing; and as
+// only the window's own pointer events are selected, neither does the pointer moving elsewhere.
 #include "platform/sdl_x11/SdlX11Backend.h"
 
 #include "platform/sdl_x11/DesktopScale.h"
 #include "platform/sdl_x11/X11Desktop.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@ namespace platform {
 namespace {
 
 thread_local bool OnThisThread = false;
+constexpr char PlatformThreadName[] = "sdl-x11";
 
 // How long a window manager may take to carry out a move before it counts as refused
 // (those that carry them out take a few milliseconds). Misjudged, a drag is handed to the
@@ -51,6 +54,8 @@ bool OnPlatformThread() { return OnThisThread; }
 
 void SdlX11Backend::Run() {
     OnThisThread = true;
+    // Told apart from the main thread in debuggers, top -H and the tests that count wakeups.
+    pthread_setname_np(pthread_self(), PlatformThreadName);
     std::string error;
     const bool ok = StartVideo(error);
     {
@@ -143,6 +148,8 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
         inputOpcode_ = -1;
     }
     windowId_ = SDL_GetWindowID(window_);
+    // Only the window's own pointer events: motion elsewhere on the desktop costs nothing.
+    DeselectRawEventsOnRoot(display_);
     // SDL sets the no-decoration hint only when its atom already exists, which it does not
     // before a window manager has run.
     AskForNoDecorations(display_, xWindow_);

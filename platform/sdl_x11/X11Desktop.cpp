@@ -1,5 +1,6 @@
-// Xwayland, the no-decoration hint, the window's real position and
-// the move handed to the window manager. Every function here runs on the platform thread.
+// Xwayland, the root window's raw events, the no-decoration hint, the window's real
+// position and the move handed to the window manager. Every function here runs on the
+// platform thread.
 #include "platform/sdl_x11/X11Desktop.h"
 
 #include <X11/Xatom.h>
@@ -32,6 +33,27 @@ bool IsXwayland(Display* display) {
     }
     if (devices != nullptr) XIFreeDeviceInfo(devices);
     return found;
+}
+
+void DeselectRawEventsOnRoot(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    int count = 0;
+    // Our own connection's selections only; none without version 2 of the extension.
+    XIEventMask* masks = XIGetSelectedEvents(display, root, &count);
+    if (masks == nullptr) return;
+    for (int i = 0; i < count; ++i) {
+        XIEventMask& selected = masks[i];
+        bool changed = false;
+        for (const int type : {XI_RawKeyPress, XI_RawKeyRelease, XI_RawButtonPress, XI_RawButtonRelease, XI_RawMotion,
+                               XI_RawTouchBegin, XI_RawTouchUpdate, XI_RawTouchEnd}) {
+            if (type < selected.mask_len * 8 && XIMaskIsSet(selected.mask, type)) {
+                XIClearMask(selected.mask, type);
+                changed = true;
+            }
+        }
+        if (changed) XISelectEvents(display, root, &selected, 1);
+    }
+    XFree(masks);
 }
 
 void AskForNoDecorations(Display* display, Window window) {

@@ -11,6 +11,12 @@ namespace platform {
 // scales X programs itself, and may refuse a program's own moves.
 bool IsXwayland(Display* display);
 
+// Stops the raw input events that SDL asks for on the root window (for its relative mouse
+// mode and global pointer state, neither used here): the server sends one for every motion
+// anywhere on the desktop, and each would wake the platform thread. Everything else selected
+// there, and every event selected on the window, stays.
+void DeselectRawEventsOnRoot(Display* display);
+
 // Marks the window as wanting no decorations, whether or not a window manager runs yet
 // (one that starts later reads it when it takes the window over).
 void AskForNoDecorations(Display* display, Window window);

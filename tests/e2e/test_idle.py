@@ -2,7 +2,8 @@
 """End-to-end tests of the real game left untouched in a private X server: while nothing
 happens the game may sleep until something arrives, so each test first lets it wait,
 then checks that what arrives still counts: a pointer move, a press, the Esc key, and
-an X protocol error when another client destroys the game's window. Pictures are
+an X protocol error when another client destroys the game's window; and that the pointer
+moving elsewhere on the desktop does not count as something arriving. Pictures are
 worked out from the drawing rules (gamemodel.py); the game is run and played as in
 test_game.py, whose Game and GameCase are used here.
 """
@@ -14,6 +15,7 @@ import time
 sys.dont_write_bytecode = True  # the source tree stays as checked out
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gamemodel  # noqa: E402
+import xclient  # noqa: E402
 import xharness  # noqa: E402
 from test_game import RESTING_POINT, GameCase  # noqa: E402
 from xharness import HarnessError  # noqa: E402
@@ -23,6 +25,16 @@ from xharness import HarnessError  # noqa: E402
 UNTOUCHED_SECONDS = 5.0
 # Between two inputs of one test: the game has drawn the first and waits again.
 QUIET_SECONDS = 1.0
+# The pointer outside the window: moves a second (a hand's rate, and the test extension's
+# as a device makes them), for how long, and the context switches of all the game's threads
+# allowed in that time for what the game does on its own (none is known of).
+OUTSIDE_RATE = 100
+OUTSIDE_SECONDS = 2.0
+OUTSIDE_SWITCHES = 3
+# The window backend's thread, by the name it gives itself.
+PLATFORM_THREAD = "sdl-x11"
+# A sanitizer's runtime adds threads of its own that wake on a timer.
+SANITIZER_RUNTIMES = ("libtsan", "libasan")
 # The error path has nothing to wait for; a game that hangs instead is found out in this.
 ERROR_EXIT_SECONDS = 5.0
 
@@ -48,6 +60,38 @@ class IdleTest(GameCase):
                 game.click(button)
                 game.board = gamemodel.turned(game.board, block, button)
                 game.wait_for(game.frame(), f"block {block} turned by button {button} after the game waited")
+
+    def test_the_pointer_moving_outside_the_window_wakes_no_thread_of_the_game(self):
+        game = self.game
+        game.wait_for_board()
+        # In the window first, so that it has had pointer events and then a leave.
+        game.hover_block(5)
+        # Left of the window and above it, over the bare desktop.
+        path = [(20 + (i * 7) % 300, 20 + (i * 3) % 200) for i in range(int(OUTSIDE_RATE * OUTSIDE_SECONDS))]
+        with xclient.Connection(self.server.display) as pointer:
+            pointer.fake_motion(*path[0])
+            time.sleep(QUIET_SECONDS)
+            before = game.process.context_switches()
+            begun = time.monotonic()
+            for k, (x, y) in enumerate(path):
+                time.sleep(max(0.0, begun + k / OUTSIDE_RATE - time.monotonic()))
+                pointer.fake_motion(x, y)
+            # What the last moves would wake has come by now.
+            time.sleep(0.1)
+            after = game.process.context_switches()
+        woken = {tid: (name, n - before.get(tid, (name, 0))[1]) for tid, (name, n) in after.items()}
+        platform = [n for name, n in woken.values() if name == PLATFORM_THREAD]
+        self.assertEqual(len(platform), 1, f"one thread named {PLATFORM_THREAD}: {sorted(woken.values())}")
+        main = woken.pop(game.process.pid)[1]
+        sanitized = any(game.process.maps_library(runtime) for runtime in SANITIZER_RUNTIMES)
+        # The game's own threads: all of them, but under a sanitizer only those the game
+        # started itself.
+        counted = [n for name, n in woken.values() if not sanitized or name == PLATFORM_THREAD]
+        self.assertLessEqual(main + sum(counted), OUTSIDE_SWITCHES,
+                             f"{len(path)} pointer moves outside the window in {OUTSIDE_SECONDS:g} s woke the "
+                             f"game's threads: main thread {main} times, the others {sorted(woken.values())}")
+        # The window's own pointer events still come.
+        game.hover_block(3)
 
     def test_escape_pressed_while_the_game_waits_ends_it_with_status_0(self):
         game = self.game

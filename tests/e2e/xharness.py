@@ -295,6 +295,25 @@ class Program:
     def pid(self):
         return self.process.pid
 
+    def context_switches(self):
+        """{thread id: (name, voluntary + nonvoluntary context switches so far)} for every
+        live thread: each time a thread sleeps and wakes counts one."""
+        switches = {}
+        for tid in os.listdir(f"/proc/{self.pid}/task"):
+            try:
+                with open(f"/proc/{self.pid}/task/{tid}/status") as f:
+                    fields = dict(line.rstrip("\n").split(":\t", 1) for line in f if ":\t" in line)
+                switches[int(tid)] = (fields["Name"], int(fields["voluntary_ctxt_switches"])
+                                      + int(fields["nonvoluntary_ctxt_switches"]))
+            except (FileNotFoundError, ProcessLookupError):
+                continue  # the thread ended between the listing and the read
+        return switches
+
+    def maps_library(self, part):
+        """Whether a file whose path holds `part` is mapped into the process."""
+        with open(f"/proc/{self.pid}/maps") as f:
+            return any(part in line for line in f)
+
     def _read_lines(self):
         for raw in self.process.stdout:
             with self.changed:

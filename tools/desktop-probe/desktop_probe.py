@@ -18,9 +18,9 @@ import threading
 import time
 
 sys.dont_write_bytecode = True
-# xclient beside this file; the desktops and the screen grabber from the end-to-end tests.
+# The X client, the desktops and the screen grabber from the end-to-end tests.
 _here = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [_here, os.path.join(_here, "..", "..", "tests", "e2e")]
+sys.path[:0] = [os.path.join(_here, "..", "..", "tests", "e2e")]
 import desktops  # noqa: E402
 import xclient  # noqa: E402
 from xgrab import Grabber  # noqa: E402

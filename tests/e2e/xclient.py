@@ -1,11 +1,12 @@
-"""Not run by itself: desktop_probe.py beside it imports it.
-
-A minimal X client over ctypes on libX11 (with libXrandr and libXi for names): a
-toplevel window of its own with its events and their arrival times, its geometry as the
-server reports it, the window-manager messages a program sends, and what the server
-tells about itself (RandR output names, input device names, the resource database on
-the root window). The desktop probe uses it to find out by experiment what a window
-manager does with a program's requests. Standard library only.
+"""A minimal X client of the tests' own, over ctypes on libX11 (with libXrandr and libXi
+for names, libXtst for pointer moves): a toplevel window of its own with its events and
+their arrival times, its geometry as the server reports it, the window-manager messages a
+program sends, pointer moves made as a device makes them, and what the server tells about
+itself (RandR output names, input device names, the resource database on the root window).
+The idle test moves the pointer with it as a device would; the desktop probe
+(tools/desktop-probe) uses it to find out by experiment what a window manager does with a
+program's requests.
+Standard library only.
 """
 
 import ctypes
@@ -154,6 +155,8 @@ _xrr.XRRGetOutputInfo.restype = ctypes.POINTER(XRROutputInfo)
 _xrr.XRRGetOutputInfo.argtypes = [_p, ctypes.POINTER(XRRScreenResources), _w]
 _xrr.XRRFreeOutputInfo.argtypes = [ctypes.POINTER(XRROutputInfo)]
 _xrr.XRRFreeScreenResources.argtypes = [ctypes.POINTER(XRRScreenResources)]
+_xtst = _lib("Xtst", "libXtst.so.6")
+_xtst.XTestFakeMotionEvent.argtypes = [_p, _i, _i, _i, _w]
 _xi = _lib("Xi", "libXi.so.6")
 _xi.XListInputDevices.restype = ctypes.POINTER(XDeviceInfo)
 _xi.XListInputDevices.argtypes = [_p, ctypes.POINTER(_i)]
@@ -232,6 +235,15 @@ class Connection:
 
     def vendor(self):
         return _x.XServerVendor(self.dpy).decode(errors="replace"), _x.XVendorRelease(self.dpy)
+
+    # ---- The pointer -------------------------------------------------------------------
+
+    def fake_motion(self, x, y):
+        """Moves the pointer to (x, y) on the desktop through the test extension, as a real
+        device does: the server makes the raw input events of the move too (a warp, as
+        xdotool makes, does not)."""
+        _xtst.XTestFakeMotionEvent(self.dpy, -1, x, y, CurrentTime)
+        _x.XFlush(self.dpy)
 
     # ---- Windows -------------------------------------------------------------------------
 
