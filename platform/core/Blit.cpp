@@ -2,10 +2,12 @@
 // byte and mix red, green and blue by d + floor((s - d) * w / 256): with C++20's
 // arithmetic right shift, (s - d) * w >> 8 is that floor for negative differences too.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/core/Blit.h"
 #include "platform/core/Core.h"
 #include "platform/core/Platform.h"
+#include "platform/core/RunTable.h"
 
 namespace platform {
 
@@ -56,6 +58,17 @@ void AlphaBlendRowReference(std::uint32_t* target, const std::uint32_t* source, 
     }
 }
 
+void OpaqueRowReference(std::uint32_t* target, const std::uint32_t* source, int count) {
+    for (int i = 0; i < count; ++i) target[i] = MixPixel(target[i], source[i], 0xFF);
+}
+
+bool CopyChangedRowReference(std::uint32_t* target, const std::uint32_t* source, int count) {
+    const std::size_t bytes = static_cast<std::size_t>(count) * 4;
+    if (count <= 0 || std::memcmp(target, source, bytes) == 0) return false;
+    std::memcpy(target, source, bytes);
+    return true;
+}
+
 void BlendRowReference(std::uint32_t* target, const std::uint32_t* source, int count, int weight) {
     for (int i = 0; i < count; ++i) {
         const std::uint32_t s = source[i];
@@ -64,12 +77,51 @@ void BlendRowReference(std::uint32_t* target, const std::uint32_t* source, int c
     }
 }
 
+namespace {
+
+// Each row's runs that meet the blit's columns: transparent ones skipped, opaque ones by
+// their kernel, the rest blended.
+void BlitByRuns(const PixelRows& rows, const RunTable& table, int sourceX, int sourceY) {
+    const RowKernels& kernels = ChosenRowKernels();
+    const int from = sourceX, to = sourceX + rows.columns;
+    auto* targetRow = reinterpret_cast<std::uint8_t*>(rows.target);
+    const auto* sourceRow = reinterpret_cast<const std::uint8_t*>(rows.source);
+    for (int y = 0; y < rows.rows; ++y, targetRow += rows.targetPitch, sourceRow += rows.sourcePitch) {
+        const auto row = static_cast<std::size_t>(sourceY + y);
+        const Run* run = table.runs.data() + table.rowStart[row];
+        const Run* const last = table.runs.data() + table.rowStart[row + 1];
+        int begin = 0;
+        for (; run != last && run->end <= from; ++run) begin = run->end;
+        for (; run != last && begin < to; begin = run->end, ++run) {
+            if (run->kind == RunKind::Clear) continue;
+            const int first = std::max(begin, from);
+            const int count = std::min(run->end, to) - first;
+            auto* t = reinterpret_cast<std::uint32_t*>(targetRow) + (first - from);
+            const auto* s = reinterpret_cast<const std::uint32_t*>(sourceRow) + (first - from);
+            if (run->kind == RunKind::Opaque) {
+                kernels.opaque(t, s, count);
+            } else {
+                kernels.alphaBlend(t, s, count);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void AlphaBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const ImageBuffer* source) {
     BlitSpan span;
     if (!ClipBlit(s, left, top, source, span)) return;
-    ChosenRowKernels().alphaBlendRows({s.Row(span.targetY) + span.targetX, s.pitch,
-                                       PixelRow(source, span.sourceY) + span.sourceX, source->pitch, span.columns,
-                                       span.rows});
+    const PixelRows rows{s.Row(span.targetY) + span.targetX, s.pitch,
+                         PixelRow(source, span.sourceY) + span.sourceX, source->pitch, span.columns, span.rows};
+    const RunTable* table = CurrentRunTable(source);
+    if (table == nullptr || table->dense) {
+        ChosenRowKernels().alphaBlendRows(rows);
+    } else if (table->whole == RunKind::Opaque) {
+        ChosenRowKernels().opaqueRows(rows);
+    } else if (table->whole != RunKind::Clear) {
+        BlitByRuns(rows, *table, span.sourceX, span.sourceY);
+    }
 }
 
 void BlendBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const ImageBuffer* source, int level) {
@@ -106,11 +158,20 @@ void EachRow(const PixelRows& r) {
 
 RowKernels ChooseRowKernels() {
 #if defined(__x86_64__)
-    if (CpuHasAvx2()) return {AlphaBlendRowsAvx2, AlphaBlendRowAvx2, BlendRowAvx2, FillRowAvx2};
-    return {EachRow<AlphaBlendRowSse2>, AlphaBlendRowSse2, BlendRowSse2, FillRowSse2};
+    if (CpuHasAvx2()) {
+        return {AlphaBlendRowsAvx2, AlphaBlendRowAvx2,  BlendRowAvx2,      FillRowAvx2,
+                OpaqueRowsAvx2,     OpaqueRowAvx2,      CopyChangedRowAvx2};
+    }
+    return {EachRow<AlphaBlendRowSse2>, AlphaBlendRowSse2,  BlendRowSse2,           FillRowSse2,
+            EachRow<OpaqueRowSse2>,     OpaqueRowSse2,      CopyChangedRowReference};
 #else
-    return {EachRow<AlphaBlendRowReference>, AlphaBlendRowReference, BlendRowReference,
-            [](std::uint32_t* target, int count, std::uint32_t colour) { std::fill_n(target, count, colour); }};
+    return {EachRow<AlphaBlendRowReference>,
+            AlphaBlendRowReference,
+            BlendRowReference,
+            [](std::uint32_t* target, int count, std::uint32_t colour) { std::fill_n(target, count, colour); },
+            EachRow<OpaqueRowReference>,
+            OpaqueRowReference,
+            CopyChangedRowReference};
 #endif
 }
 

@@ -27,6 +27,14 @@ inline std::uint32_t MixPixel(std::uint32_t d, std::uint32_t s, int w) {
 void AlphaBlendRowReference(std::uint32_t* target, const std::uint32_t* source, int count);
 void AlphaBlendRow(std::uint32_t* target, const std::uint32_t* source, int count);
 
+// The alpha blend of a row whose source pixels all have alpha 255: there the rule is
+// floor((d + 255 s) / 256) = s - (s > d ? 1 : 0) per channel, which is not a copy.
+void OpaqueRowReference(std::uint32_t* target, const std::uint32_t* source, int count);
+
+// Copies a row of `count` pixels when it differs from the target; false (and nothing
+// written) when they are equal. The plain form compares, then copies.
+bool CopyChangedRowReference(std::uint32_t* target, const std::uint32_t* source, int count);
+
 // Blend a row at one weight (level + 1, 1..256), skipping mask-coloured source pixels.
 void BlendRowReference(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
 void BlendRow(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
@@ -50,6 +58,10 @@ void AlphaBlendRowAvx2(std::uint32_t* target, const std::uint32_t* source, int c
 void AlphaBlendRowsAvx2(const PixelRows& rows);
 void BlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
 void BlendRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
+void OpaqueRowSse2(std::uint32_t* target, const std::uint32_t* source, int count);
+void OpaqueRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count);
+void OpaqueRowsAvx2(const PixelRows& rows);
+bool CopyChangedRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count);
 void FillRowSse2(std::uint32_t* target, int count, std::uint32_t colour);
 void FillRowAvx2(std::uint32_t* target, int count, std::uint32_t colour);
 #endif
@@ -61,6 +73,9 @@ struct RowKernels {
     void (*alphaBlend)(std::uint32_t* target, const std::uint32_t* source, int count);
     void (*blend)(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
     void (*fill)(std::uint32_t* target, int count, std::uint32_t colour);
+    void (*opaqueRows)(const PixelRows& rows);
+    void (*opaque)(std::uint32_t* target, const std::uint32_t* source, int count);
+    bool (*copyChanged)(std::uint32_t* target, const std::uint32_t* source, int count);
 };
 const RowKernels& ChosenRowKernels();
 
@@ -70,6 +85,8 @@ inline void FillRow(std::uint32_t* target, int count, std::uint32_t colour) {
 }
 
 // The blits' work on a surface, the source's top-left at (left, top) in surface pixels.
+// The alpha blit follows the source's run table (RunTable.h) while tables are on, and
+// blends every pixel while they are off: both give the same pixels.
 void AlphaBlitAt(const Surface& surface, std::int64_t left, std::int64_t top, const ImageBuffer* source);
 void BlendBlitAt(const Surface& surface, std::int64_t left, std::int64_t top, const ImageBuffer* source,
                  int level);

@@ -13,6 +13,7 @@
 // is; and at alpha 255 the rule is floor((d + 255 s) / 256) = s - (s > d ? 1 : 0) per
 // channel (not a plain copy), which needs no multiplication.
 #include <cstdint>
+#include <cstring>
 
 #include "platform/core/Blit.h"
 #include "platform/core/ImageBuffer.h"
@@ -70,6 +71,21 @@ void AlphaBlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int c
         _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), MixSse2(d, s, wLo, wHi));
     }
     AlphaBlendRowReference(target + i, source + i, count - i);
+}
+
+void OpaqueRowSse2(std::uint32_t* target, const std::uint32_t* source, int count) {
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i ones = _mm_set1_epi32(-1);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i));
+        const __m128i notBelow = _mm_cmpeq_epi8(_mm_max_epu8(d, s), d);  // d >= s
+        const __m128i mixed = _mm_add_epi8(s, _mm_xor_si128(notBelow, ones));
+        const __m128i out = _mm_or_si128(_mm_andnot_si128(alphaBytes, mixed), _mm_and_si128(alphaBytes, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), out);
+    }
+    OpaqueRowReference(target + i, source + i, count - i);
 }
 
 void BlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int count, int weight) {
@@ -177,6 +193,73 @@ __attribute__((target("avx2"))) void AlphaBlendRowsAvx2(const PixelRows& rows) {
 
 void AlphaBlendRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count) {
     AlphaBlendRowsAvx2({target, 0, source, 0, count, 1});
+}
+
+namespace {
+
+// A row of opaque source pixels: no test per pixel, two vectors a step.
+__attribute__((target("avx2"), always_inline)) inline void OpaqueRowBodyAvx2(std::uint32_t* target,
+                                                                            const std::uint32_t* source,
+                                                                            int count) {
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        auto* at = reinterpret_cast<__m256i*>(target + i);
+        const auto* from = reinterpret_cast<const __m256i*>(source + i);
+        const __m256i d0 = _mm256_loadu_si256(at), d1 = _mm256_loadu_si256(at + 1);
+        _mm256_storeu_si256(at, OpaqueAvx2(d0, _mm256_loadu_si256(from)));
+        _mm256_storeu_si256(at + 1, OpaqueAvx2(d1, _mm256_loadu_si256(from + 1)));
+    }
+    if (i + 8 <= count) {
+        auto* at = reinterpret_cast<__m256i*>(target + i);
+        _mm256_storeu_si256(at, OpaqueAvx2(_mm256_loadu_si256(at),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i))));
+        i += 8;
+    }
+    if (i < count) {
+        // Masked lanes read as 0 on both sides and are not written.
+        const __m256i mask =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        auto* at = reinterpret_cast<int*>(target + i);
+        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(source + i), mask);
+        _mm256_maskstore_epi32(at, mask, OpaqueAvx2(_mm256_maskload_epi32(at, mask), s));
+    }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void OpaqueRowsAvx2(const PixelRows& rows) {
+    auto* target = reinterpret_cast<std::uint8_t*>(rows.target);
+    const auto* source = reinterpret_cast<const std::uint8_t*>(rows.source);
+    for (int y = 0; y < rows.rows; ++y, target += rows.targetPitch, source += rows.sourcePitch) {
+        OpaqueRowBodyAvx2(reinterpret_cast<std::uint32_t*>(target), reinterpret_cast<const std::uint32_t*>(source),
+                          rows.columns);
+    }
+}
+
+__attribute__((target("avx2"))) void OpaqueRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count) {
+    OpaqueRowBodyAvx2(target, source, count);
+}
+
+// Compares 16 pixels a step; from the first step that differs on, the rest of the row is
+// copied (the equal pixels before it need no writing).
+__attribute__((target("avx2"))) bool CopyChangedRowAvx2(std::uint32_t* target, const std::uint32_t* source,
+                                                        int count) {
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const auto* a = reinterpret_cast<const __m256i*>(target + i);
+        const auto* b = reinterpret_cast<const __m256i*>(source + i);
+        const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_loadu_si256(a), _mm256_loadu_si256(b)),
+                                              _mm256_cmpeq_epi32(_mm256_loadu_si256(a + 1), _mm256_loadu_si256(b + 1)));
+        if (_mm256_movemask_epi8(same) != -1) break;
+    }
+    if (i + 16 > count) {
+        // The last pixels (fewer than 16) decide alone.
+        for (; i < count && target[i] == source[i]; ++i) {
+        }
+        if (i == count) return false;
+    }
+    std::memcpy(target + i, source + i, static_cast<std::size_t>(count - i) * 4);
+    return true;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/Blit.h"
+#include "platform/core/Core.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/core/Platform.h"
 #include "tests/unit/TestCanvas.h"
@@ -56,6 +57,7 @@ TEST_F(Blit, AlphaBlitOverLightAndDark) {
         target.Fill(0x00ABCDEF);
         target.At(1, 1) = Grey(0x5A, c.destination);  // its alpha byte must stay 0x5A
         source.At(0, 0) = Grey(c.alpha, c.source);
+        NoteImageChanged(source.Image());  // written past the drawing calls
         AlphaBlit(target.Target(), 1, 1, source.Image());
         EXPECT_EQ(target.At(1, 1), Grey(0x5A, c.result))
             << "alpha " << c.alpha << ", 0x" << std::hex << c.source << " over 0x" << c.destination;
