@@ -77,37 +77,25 @@ void BlendRowReference(std::uint32_t* target, const std::uint32_t* source, int c
     }
 }
 
-namespace {
-
-// Each row's runs that meet the blit's columns: transparent ones skipped, opaque ones by
-// their kernel, the rest blended.
-void BlitByRuns(const PixelRows& rows, const RunTable& table, int sourceX, int sourceY) {
+// Each row by the work its runs call for: transparent stretches skipped, a row of one
+// opaque run by the opaque kernel, the rest blended.
+void AlphaBlendRunsByRows(const PixelRows& rows, const RunTable& table, int sourceX, int sourceY) {
     const RowKernels& kernels = ChosenRowKernels();
     const int from = sourceX, to = sourceX + rows.columns;
     auto* targetRow = reinterpret_cast<std::uint8_t*>(rows.target);
     const auto* sourceRow = reinterpret_cast<const std::uint8_t*>(rows.source);
     for (int y = 0; y < rows.rows; ++y, targetRow += rows.targetPitch, sourceRow += rows.sourcePitch) {
-        const auto row = static_cast<std::size_t>(sourceY + y);
-        const Run* run = table.runs.data() + table.rowStart[row];
-        const Run* const last = table.runs.data() + table.rowStart[row + 1];
-        int begin = 0;
-        for (; run != last && run->end <= from; ++run) begin = run->end;
-        for (; run != last && begin < to; begin = run->end, ++run) {
-            if (run->kind == RunKind::Clear) continue;
-            const int first = std::max(begin, from);
-            const int count = std::min(run->end, to) - first;
-            auto* t = reinterpret_cast<std::uint32_t*>(targetRow) + (first - from);
-            const auto* s = reinterpret_cast<const std::uint32_t*>(sourceRow) + (first - from);
-            if (run->kind == RunKind::Opaque) {
-                kernels.opaque(t, s, count);
-            } else {
-                kernels.alphaBlend(t, s, count);
-            }
+        const RowWork work = WorkForRow(table, sourceY + y, from, to);
+        if (work.kind == RunKind::Clear) continue;
+        auto* t = reinterpret_cast<std::uint32_t*>(targetRow) + (work.first - from);
+        const auto* s = reinterpret_cast<const std::uint32_t*>(sourceRow) + (work.first - from);
+        if (work.oneRun && work.kind == RunKind::Opaque) {
+            kernels.opaque(t, s, work.end - work.first);
+        } else {
+            kernels.alphaBlend(t, s, work.end - work.first);
         }
     }
 }
-
-}  // namespace
 
 void AlphaBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const ImageBuffer* source) {
     BlitSpan span;
@@ -120,7 +108,7 @@ void AlphaBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const Im
     } else if (table->whole == RunKind::Opaque) {
         ChosenRowKernels().opaqueRows(rows);
     } else if (table->whole != RunKind::Clear) {
-        BlitByRuns(rows, *table, span.sourceX, span.sourceY);
+        ChosenRowKernels().alphaBlendRuns(rows, *table, span.sourceX, span.sourceY);
     }
 }
 
@@ -160,10 +148,10 @@ RowKernels ChooseRowKernels() {
 #if defined(__x86_64__)
     if (CpuHasAvx2()) {
         return {AlphaBlendRowsAvx2, AlphaBlendRowAvx2,  BlendRowAvx2,      FillRowAvx2,
-                OpaqueRowsAvx2,     OpaqueRowAvx2,      CopyChangedRowAvx2};
+                OpaqueRowsAvx2, OpaqueRowAvx2,   CopyChangedRowAvx2, AlphaBlendRunsAvx2};
     }
     return {EachRow<AlphaBlendRowSse2>, AlphaBlendRowSse2,  BlendRowSse2,           FillRowSse2,
-            EachRow<OpaqueRowSse2>,     OpaqueRowSse2,      CopyChangedRowReference};
+            EachRow<OpaqueRowSse2>,     OpaqueRowSse2,      CopyChangedRowReference, AlphaBlendRunsByRows};
 #else
     return {EachRow<AlphaBlendRowReference>,
             AlphaBlendRowReference,
@@ -171,7 +159,8 @@ RowKernels ChooseRowKernels() {
             [](std::uint32_t* target, int count, std::uint32_t colour) { std::fill_n(target, count, colour); },
             EachRow<OpaqueRowReference>,
             OpaqueRowReference,
-            CopyChangedRowReference};
+            CopyChangedRowReference,
+            AlphaBlendRunsByRows};
 #endif
 }
 

@@ -10,6 +10,8 @@
 
 namespace platform {
 
+struct RunTable;
+
 // One channel-wise mix: each of red, green and blue becomes d + floor((s - d) * w / 256);
 // the alpha byte of `d` stays. `w` is 0..256.
 inline std::uint32_t MixPixel(std::uint32_t d, std::uint32_t s, int w) {
@@ -61,6 +63,7 @@ void BlendRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count,
 void OpaqueRowSse2(std::uint32_t* target, const std::uint32_t* source, int count);
 void OpaqueRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count);
 void OpaqueRowsAvx2(const PixelRows& rows);
+void AlphaBlendRunsAvx2(const PixelRows& rows, const RunTable& table, int sourceX, int sourceY);
 bool CopyChangedRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count);
 void FillRowSse2(std::uint32_t* target, int count, std::uint32_t colour);
 void FillRowAvx2(std::uint32_t* target, int count, std::uint32_t colour);
@@ -76,7 +79,14 @@ struct RowKernels {
     void (*opaqueRows)(const PixelRows& rows);
     void (*opaque)(std::uint32_t* target, const std::uint32_t* source, int count);
     bool (*copyChanged)(std::uint32_t* target, const std::uint32_t* source, int count);
+    // A block by the source's runs; the block's columns start at (sourceX, sourceY) of the
+    // image the table was made from.
+    void (*alphaBlendRuns)(const PixelRows& rows, const RunTable& table, int sourceX, int sourceY);
 };
+
+// The runs walk through the chosen one-row kernels: the form for processors without a
+// wider one, and the reference the wider one is tested against.
+void AlphaBlendRunsByRows(const PixelRows& rows, const RunTable& table, int sourceX, int sourceY);
 const RowKernels& ChosenRowKernels();
 
 // `count` pixels of a row set to `colour`.

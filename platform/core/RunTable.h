@@ -19,18 +19,56 @@ struct Run {
     RunKind kind = RunKind::Mixed;
 };
 
+// What a blit does with one row of the source within its columns [from, to): nothing
+// (every pixel there transparent), one run of one kind from `first` to `end`, or, where
+// runs of different kinds meet, the general kernel (which tests each step itself) from
+// the first pixel that is not transparent to the last.
+struct RowWork {
+    RunKind kind = RunKind::Clear;
+    bool oneRun = true;
+    int first = 0, end = 0;
+};
+
 struct RunTable {
     std::uint64_t version = 0;            // the image's version the runs were found in
     bool dense = false;                   // too many short runs to pay: blit without them
     RunKind whole = RunKind::Mixed;       // the one kind of every pixel, or Mixed
     std::vector<std::uint32_t> rowStart;  // row y's runs are runs[rowStart[y]] .. runs[rowStart[y + 1] - 1]
     std::vector<Run> runs;
+    int width = 0;                 // of the image, when the runs were found
+    std::vector<RowWork> rowWork;  // each whole row's work, for blits that take whole rows
 };
 
-// Fills `table` from `image`'s pixels as they are now, reusing its memory. Runs of the
-// two cheap kinds shorter than a few pixels are counted as mixed: the general kernel is
-// exact for every pixel, and a call per tiny run costs more than it saves.
+// Fills `table` from `image`'s pixels as they are now, reusing its memory. Runs are made
+// of steps of eight pixels (the last step of a row takes the rest, up to 15); a step
+// whose pixels are not all of one cheap kind is mixed, and runs of the cheap kinds
+// shorter than 16 pixels are counted as mixed too. That is exact, as the general kernel is
+// exact for every pixel, and it keeps runs long enough to pay for their own call.
 void BuildRunTable(const ImageBuffer* image, std::uint64_t version, RunTable& table);
+
+inline RowWork WalkRow(const RunTable& table, int row, int from, int to) {
+    const Run* run = table.runs.data() + table.rowStart[static_cast<std::size_t>(row)];
+    const Run* const last = table.runs.data() + table.rowStart[static_cast<std::size_t>(row) + 1];
+    int begin = 0;
+    for (; run != last && run->end <= from; ++run) begin = run->end;
+    RowWork work;
+    for (; run != last && begin < to; begin = run->end, ++run) {
+        if (run->kind == RunKind::Clear) continue;
+        const int end = run->end < to ? run->end : to;
+        if (work.kind == RunKind::Clear) {
+            work = {run->kind, true, begin > from ? begin : from, end};
+        } else {
+            work.oneRun = false;
+            work.end = end;
+        }
+    }
+    return work;
+}
+
+inline RowWork WorkForRow(const RunTable& table, int row, int from, int to) {
+    if (from == 0 && to == table.width) return table.rowWork[static_cast<std::size_t>(row)];
+    return WalkRow(table, row, from, to);
+}
 
 // The table for the image's current pixels, made or remade when needed; nullptr when
 // tables are off. The table lives with the image and goes with DestroyImage.

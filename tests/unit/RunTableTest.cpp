@@ -121,14 +121,66 @@ TEST_F(RunTables, BlitsMatchWithoutThemOverRunsOfEveryKindAndLengthAndEveryClip)
     DestroyImage(without);
 }
 
+// Both walks of the runs, the one through the one-row kernels and the wide one, over
+// windows of every source (as clipping makes them), against the reference row by row.
+TEST_F(RunTables, BothRunWalksMatchTheReference) {
+    std::mt19937 random(23);
+    for (int trial = 0; trial < 600; ++trial) {
+        const int width = 1 + static_cast<int>(random() % 70), height = 1 + static_cast<int>(random() % 6);
+        ImageBuffer* source = CreateImage(width, height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width;) {
+                const std::uint32_t kind = random() % 4;
+                for (int end = std::min(width, x + 1 + static_cast<int>(random() % 30)); x < end; ++x) {
+                    const std::uint32_t k = kind == 3 ? random() % 3 : kind;
+                    const std::uint32_t alpha = k == 0 ? 0 : k == 1 ? 0xFF : 1 + random() % 254;
+                    PixelRow(source, y)[x] = alpha << 24 | (random() & 0x00FFFFFF);
+                }
+            }
+        }
+        NoteImageChanged(source);
+        const RunTable* table = CurrentRunTable(source);
+        ASSERT_NE(table, nullptr);
+        if (table->dense) {
+            DestroyImage(source);
+            continue;
+        }
+        const int sx = static_cast<int>(random() % static_cast<unsigned>(width));
+        const int columns = 1 + static_cast<int>(random() % static_cast<unsigned>(width - sx));
+        const int sy = static_cast<int>(random() % static_cast<unsigned>(height));
+        const int rows = 1 + static_cast<int>(random() % static_cast<unsigned>(height - sy));
+        constexpr int Pitch = 80;
+        std::vector<std::uint32_t> target(Pitch * 6);
+        for (std::uint32_t& p : target) p = random();
+        std::vector<std::uint32_t> want = target;
+        for (int y = 0; y < rows; ++y)
+            AlphaBlendRowReference(&want[static_cast<std::size_t>(y * Pitch)], PixelRow(source, sy + y) + sx, columns);
+        const auto check = [&](const char* name, auto walk) {
+            std::vector<std::uint32_t> got = target;
+            walk(PixelRows{got.data(), Pitch * 4, PixelRow(source, sy) + sx, source->pitch, columns, rows}, *table, sx,
+                 sy);
+            ASSERT_EQ(got, want) << name << ": trial " << trial << ", " << width << " x " << height << ", columns "
+                                 << sx << "+" << columns << ", rows " << sy << "+" << rows;
+        };
+        check("AlphaBlendRunsByRows", AlphaBlendRunsByRows);
+#if defined(__x86_64__)
+        if (CpuHasAvx2()) check("AlphaBlendRunsAvx2", AlphaBlendRunsAvx2);
+#endif
+        DestroyImage(source);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Runs are found in steps of eight pixels; cheap runs under 16 pixels count as mixed.
 TEST_F(RunTables, TablesKnowTheirRunsAndFoldShortCheapOnes) {
-    ImageBuffer* image = CreateImage(40, 3);
-    // Row 0: 10 clear, 3 opaque (too short: mixed), 5 mixed, 22 opaque. Row 1: all clear.
-    // Row 2: all opaque.
+    ImageBuffer* image = CreateImage(40, 4);
+    // Row 0: 16 clear, 3 opaque and 5 partly transparent (a mixed step), 16 opaque.
+    // Row 1: all clear. Row 2: all opaque. Row 3: one opaque step, then partly transparent.
     Paint(image, [](int x, int y) -> std::uint32_t {
         if (y == 1) return 0x00123456;
         if (y == 2) return 0xFF123456;
-        return x < 10 ? 0x00FFFFFF : x < 13 ? 0xFF000000 : x < 18 ? 0x80FFFFFF : 0xFFABCDEF;
+        if (y == 3) return x < 8 ? 0xFF000000 : 0x80FFFFFF;
+        return x < 16 ? 0x00FFFFFF : x < 19 ? 0xFF000000 : x < 24 ? 0x80FFFFFF : 0xFFABCDEF;
     });
     NoteImageChanged(image);
     const RunTable* table = CurrentRunTable(image);
@@ -136,15 +188,38 @@ TEST_F(RunTables, TablesKnowTheirRunsAndFoldShortCheapOnes) {
     ASSERT_FALSE(table->dense);
     EXPECT_EQ(table->version, ImageVersion(image));
     EXPECT_EQ(table->whole, RunKind::Mixed);
-    ASSERT_EQ(table->rowStart, (std::vector<std::uint32_t>{0, 3, 4, 5}));
-    const RunKind kinds[] = {RunKind::Clear, RunKind::Mixed, RunKind::Opaque, RunKind::Clear, RunKind::Opaque};
-    const int ends[] = {10, 18, 40, 40, 40};
-    for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(table->rowStart, (std::vector<std::uint32_t>{0, 3, 4, 5, 6}));
+    const RunKind kinds[] = {RunKind::Clear,  RunKind::Mixed,  RunKind::Opaque,
+                             RunKind::Clear,  RunKind::Opaque, RunKind::Mixed};
+    const int ends[] = {16, 24, 40, 40, 40, 40};
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(table->runs[static_cast<std::size_t>(i)].kind, kinds[i]) << "run " << i;
         EXPECT_EQ(table->runs[static_cast<std::size_t>(i)].end, ends[i]) << "run " << i;
     }
+    // What a blit does with a row: whole rows from the table's own summary, clipped ones
+    // by walking the runs.
+    struct Case {
+        int row, from, to;
+        RunKind kind;
+        bool oneRun;
+        int first, end;
+    };
+    const Case cases[] = {
+        {0, 0, 40, RunKind::Mixed, false, 16, 40}, {0, 30, 40, RunKind::Opaque, true, 30, 40},
+        {0, 0, 12, RunKind::Clear, true, 0, 0},    {0, 10, 20, RunKind::Mixed, true, 16, 20},
+        {1, 0, 40, RunKind::Clear, true, 0, 0},    {2, 0, 40, RunKind::Opaque, true, 0, 40},
+        {3, 0, 40, RunKind::Mixed, true, 0, 40},   {2, 5, 6, RunKind::Opaque, true, 5, 6},
+    };
+    for (const Case& c : cases) {
+        const RowWork work = WorkForRow(*table, c.row, c.from, c.to);
+        EXPECT_EQ(work.kind, c.kind) << "row " << c.row << " from " << c.from << " to " << c.to;
+        if (c.kind == RunKind::Clear) continue;
+        EXPECT_EQ(work.oneRun, c.oneRun) << "row " << c.row << " from " << c.from << " to " << c.to;
+        EXPECT_EQ(work.first, c.first) << "row " << c.row << " from " << c.from << " to " << c.to;
+        EXPECT_EQ(work.end, c.end) << "row " << c.row << " from " << c.from << " to " << c.to;
+    }
     // A change by a drawing call gives a new version, and the next use a new table.
-    FillBox(image, 0, 0, 39, 2, 0xFF000000);
+    FillBox(image, 0, 0, 39, 3, 0xFF000000);
     table = CurrentRunTable(image);
     EXPECT_EQ(table->version, ImageVersion(image));
     EXPECT_EQ(table->whole, RunKind::Opaque);
