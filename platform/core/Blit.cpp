@@ -144,23 +144,36 @@ void EachRow(const PixelRows& r) {
     }
 }
 
+// A block fill through a one-row form.
+template <void (*Row)(std::uint32_t*, int, std::uint32_t)>
+void EachFillRow(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows, std::uint32_t colour) {
+    auto* row = reinterpret_cast<std::uint8_t*>(first);
+    for (int y = 0; y < rows; ++y, row += pitch) Row(reinterpret_cast<std::uint32_t*>(row), count, colour);
+}
+
+#if !defined(__x86_64__)
+void FillRowPlain(std::uint32_t* target, int count, std::uint32_t colour) { std::fill_n(target, count, colour); }
+#endif
+
 RowKernels ChooseRowKernels() {
 #if defined(__x86_64__)
     if (CpuHasAvx2()) {
         return {AlphaBlendRowsAvx2, AlphaBlendRowAvx2,  BlendRowAvx2,      FillRowAvx2,
-                OpaqueRowsAvx2, OpaqueRowAvx2,   CopyChangedRowAvx2, AlphaBlendRunsAvx2};
+                OpaqueRowsAvx2, OpaqueRowAvx2,   CopyChangedRowAvx2, AlphaBlendRunsAvx2, FillRowsAvx2};
     }
     return {EachRow<AlphaBlendRowSse2>, AlphaBlendRowSse2,  BlendRowSse2,           FillRowSse2,
-            EachRow<OpaqueRowSse2>,     OpaqueRowSse2,      CopyChangedRowReference, AlphaBlendRunsByRows};
+            EachRow<OpaqueRowSse2>,     OpaqueRowSse2,      CopyChangedRowReference, AlphaBlendRunsByRows,
+            EachFillRow<FillRowSse2>};
 #else
     return {EachRow<AlphaBlendRowReference>,
             AlphaBlendRowReference,
             BlendRowReference,
-            [](std::uint32_t* target, int count, std::uint32_t colour) { std::fill_n(target, count, colour); },
+            FillRowPlain,
             EachRow<OpaqueRowReference>,
             OpaqueRowReference,
             CopyChangedRowReference,
-            AlphaBlendRunsByRows};
+            AlphaBlendRunsByRows,
+            EachFillRow<FillRowPlain>};
 #endif
 }
 

@@ -67,6 +67,7 @@ void AlphaBlendRunsAvx2(const PixelRows& rows, const RunTable& table, int source
 bool CopyChangedRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count);
 void FillRowSse2(std::uint32_t* target, int count, std::uint32_t colour);
 void FillRowAvx2(std::uint32_t* target, int count, std::uint32_t colour);
+void FillRowsAvx2(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows, std::uint32_t colour);
 #endif
 
 // The row kernels that drawing runs: the widest forms this processor has, chosen once.
@@ -82,6 +83,8 @@ struct RowKernels {
     // A block by the source's runs; the block's columns start at (sourceX, sourceY) of the
     // image the table was made from.
     void (*alphaBlendRuns)(const PixelRows& rows, const RunTable& table, int sourceX, int sourceY);
+    // `count` pixels in each of `rows` rows, `pitch` bytes apart.
+    void (*fillRows)(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows, std::uint32_t colour);
 };
 
 // The runs walk through the chosen one-row kernels: the form for processors without a
@@ -89,9 +92,12 @@ struct RowKernels {
 void AlphaBlendRunsByRows(const PixelRows& rows, const RunTable& table, int sourceX, int sourceY);
 const RowKernels& ChosenRowKernels();
 
-// `count` pixels of a row set to `colour`.
+// `count` pixels of a row set to `colour`; and the same in `rows` rows `pitch` bytes apart.
 inline void FillRow(std::uint32_t* target, int count, std::uint32_t colour) {
     ChosenRowKernels().fill(target, count, colour);
+}
+inline void FillRows(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows, std::uint32_t colour) {
+    ChosenRowKernels().fillRows(first, pitch, count, rows, colour);
 }
 
 // The blits' work on a surface, the source's top-left at (left, top) in surface pixels.

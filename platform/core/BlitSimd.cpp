@@ -343,11 +343,34 @@ void FillRowSse2(std::uint32_t* target, int count, std::uint32_t colour) {
     for (; i < count; ++i) target[i] = colour;
 }
 
-__attribute__((target("avx2"))) void FillRowAvx2(std::uint32_t* target, int count, std::uint32_t colour) {
+// From eight pixels on: the first and the last eight unaligned, and between them aligned
+// stores, which never straddle two cache lines. Overlapping stores of one value are harmless.
+namespace {
+
+__attribute__((target("avx2"), always_inline)) inline void FillRowBodyAvx2(std::uint32_t* target, int count,
+                                                                           std::uint32_t colour) {
+    if (count < 8) {
+        FillRowSse2(target, count, colour);
+        return;
+    }
     const __m256i value = _mm256_set1_epi32(static_cast<int>(colour));
-    int i = 0;
-    for (; i + 8 <= count; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), value);
-    FillRowSse2(target + i, count - i, colour);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), value);
+    const auto misalignment = static_cast<int>(reinterpret_cast<std::uintptr_t>(target) & 31);
+    for (int i = ((32 - misalignment) & 31) / 4; i + 8 <= count; i += 8)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(target + i), value);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + count - 8), value);
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void FillRowAvx2(std::uint32_t* target, int count, std::uint32_t colour) {
+    FillRowBodyAvx2(target, count, colour);
+}
+
+__attribute__((target("avx2"))) void FillRowsAvx2(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows,
+                                                  std::uint32_t colour) {
+    auto* row = reinterpret_cast<std::uint8_t*>(first);
+    for (int y = 0; y < rows; ++y, row += pitch) FillRowBodyAvx2(reinterpret_cast<std::uint32_t*>(row), count, colour);
 }
 
 }  // namespace platform

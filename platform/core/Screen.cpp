@@ -103,7 +103,7 @@ void Clear() {
     const Surface& surface = access.surface;
     const ClipRect& view = surface.clip;
     const std::uint32_t colour = TheScreen().background;
-    for (int y = view.y1; y <= view.y2; ++y) FillRow(surface.Row(y) + view.x1, view.x2 - view.x1 + 1, colour);
+    FillRows(surface.Row(view.y1) + view.x1, surface.pitch, view.x2 - view.x1 + 1, view.y2 - view.y1 + 1, colour);
 }
 
 void PageCopy() {
