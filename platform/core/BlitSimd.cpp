@@ -48,11 +48,18 @@ inline void AlphaWeightsSse2(__m128i s, __m128i& wLo, __m128i& wHi) {
     wHi = _mm_slli_epi16(_mm_unpackhi_epi8(spread, _mm_setzero_si128()), 1);
 }
 
+// Four pixels all at alpha 255: s - (s > d ? 1 : 0) in each colour byte, d's alpha byte.
+inline __m128i OpaqueSse2(__m128i d, __m128i s) {
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i notBelow = _mm_cmpeq_epi8(_mm_max_epu8(d, s), d);  // d >= s
+    const __m128i mixed = _mm_add_epi8(s, _mm_xor_si128(notBelow, _mm_set1_epi32(-1)));
+    return _mm_or_si128(_mm_andnot_si128(alphaBytes, mixed), _mm_and_si128(alphaBytes, d));
+}
+
 }  // namespace
 
 void AlphaBlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int count) {
     const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i ones = _mm_set1_epi32(-1);
     int i = 0;
     for (; i + 4 <= count; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
@@ -62,10 +69,7 @@ void AlphaBlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int c
         if (clear == 0xFFFF) continue;
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i));
         if (opaque == 0xFFFF) {
-            const __m128i notBelow = _mm_cmpeq_epi8(_mm_max_epu8(d, s), d);  // d >= s
-            const __m128i mixed = _mm_add_epi8(s, _mm_xor_si128(notBelow, ones));
-            const __m128i out = _mm_or_si128(_mm_andnot_si128(alphaBytes, mixed), _mm_and_si128(alphaBytes, d));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), out);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), OpaqueSse2(d, s));
             continue;
         }
         __m128i wLo, wHi;
@@ -76,16 +80,10 @@ void AlphaBlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int c
 }
 
 void OpaqueRowSse2(std::uint32_t* target, const std::uint32_t* source, int count) {
-    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i ones = _mm_set1_epi32(-1);
     int i = 0;
     for (; i + 4 <= count; i += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i));
-        const __m128i notBelow = _mm_cmpeq_epi8(_mm_max_epu8(d, s), d);  // d >= s
-        const __m128i mixed = _mm_add_epi8(s, _mm_xor_si128(notBelow, ones));
-        const __m128i out = _mm_or_si128(_mm_andnot_si128(alphaBytes, mixed), _mm_and_si128(alphaBytes, d));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), out);
+        auto* at = reinterpret_cast<__m128i*>(target + i);
+        _mm_storeu_si128(at, OpaqueSse2(_mm_loadu_si128(at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i))));
     }
     OpaqueRowReference(target + i, source + i, count - i);
 }

@@ -20,9 +20,11 @@ struct Run {
 };
 
 // What a blit does with one row of the source within its columns [from, to): nothing
-// (every pixel there transparent), one run of one kind from `first` to `end`, or, where
-// runs of different kinds meet, the general kernel (which tests each step itself) from
-// the first pixel that is not transparent to the last.
+// (kind Clear: every pixel there transparent), one run of one kind from `first` to `end`,
+// or, where runs of different kinds meet (oneRun false), the general kernel, which tests
+// each step itself, from the first pixel that is not transparent to the last. Walking the
+// runs on every blit costs more than it saves where they alternate (a sprite's rows), so a
+// row's mix of kinds is left to the kernel's own tests.
 struct RowWork {
     RunKind kind = RunKind::Clear;
     bool oneRun = true;
@@ -46,6 +48,8 @@ struct RunTable {
 // exact for every pixel, and it keeps runs long enough to pay for their own call.
 void BuildRunTable(const ImageBuffer* image, std::uint64_t version, RunTable& table);
 
+// A row's work found from its runs; and the same taken from the table's summary where the
+// blit takes the whole row.
 inline RowWork WalkRow(const RunTable& table, int row, int from, int to) {
     const Run* run = table.runs.data() + table.rowStart[static_cast<std::size_t>(row)];
     const Run* const last = table.runs.data() + table.rowStart[static_cast<std::size_t>(row) + 1];
