@@ -1,6 +1,6 @@
 // The platform's blits, fill and text against SDL2's blitter, pixman and a memcpy of the
-// same rows, on the same ARGB8888 data (pixman's premultiplied from it). The target is an image of the window's size, so
-// that each call is carried out at once.
+// same rows, on the same ARGB8888 data (pixman's premultiplied from it). The target is an image of the
+// window's size, so that each call is carried out at once.
 #include <SDL.h>
 #include <pixman.h>
 
@@ -16,8 +16,8 @@
 #include "bench/Rounds.h"
 #include "platform/core/Blit.h"
 #include "platform/core/Core.h"
-#include "platform/headless/HeadlessBackend.h"
 #include "platform/core/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
 #if __has_include("platform/core/RunTable.h")
 #include "platform/core/RunTable.h"
 #endif
@@ -44,7 +44,7 @@ enum Tile { Opaque, Mixed, Sprite };
 
 std::uint32_t SpriteAlpha(int x, int y) {
     const double dx = x - (TileSize - 1) / 2.0, dy = y - (TileSize - 1) / 2.0;
-    const double edge = 31.0 - std::sqrt(dx * dx + dy * dy);  // > 0 inside the disc
+    const double edge = 31.0 - std::sqrt(dx * dx + dy * dy);                            // > 0 inside the disc
     return static_cast<std::uint32_t>(std::clamp(edge / 3.0, 0.0, 1.0) * 255.0 + 0.5);  // 3-pixel soft edge
 }
 
@@ -91,7 +91,8 @@ struct Fixture {
         // pixman gets its premultiplied form, made once here, outside the timing.
         premultipliedTile.resize(TileSize * TileSize);
         for (int y = 0; y < TileSize; ++y)
-            for (int x = 0; x < TileSize; ++x) premultipliedTile[y * TileSize + x] = Premultiplied(PixelRow(tile, y)[x]);
+            for (int x = 0; x < TileSize; ++x)
+                premultipliedTile[y * TileSize + x] = Premultiplied(PixelRow(tile, y)[x]);
         pixmanTile = pixman_image_create_bits(PIXMAN_a8r8g8b8, TileSize, TileSize, premultipliedTile.data(),
                                               TileSize * 4);
         pixmanPage = pixman_image_create_bits(PIXMAN_a8r8g8b8, PageWidth, PageHeight, Pixels(), page->pitch);
@@ -135,8 +136,8 @@ struct Fixture {
     }
 
     void PixmanOver(int x) {
-        pixman_image_composite32(PIXMAN_OP_OVER, pixmanTile, nullptr, pixmanPage, 0, 0, 0, 0, x, TileY, TileSize,
-                                 TileSize);
+        pixman_image_composite32(PIXMAN_OP_OVER, pixmanTile, nullptr, pixmanPage, 0, 0, 0, 0, x, TileY,
+                                 TileSize, TileSize);
         Touch(Pixels());
     }
 };
@@ -160,22 +161,22 @@ void AlphaGroup(Tile kind, const Options& options, std::vector<GroupResult>& res
                 std::string("alpha blit of a 64 x 64 ") + tiles[kind] +
                     " tile onto a 240 x 290 image, at each of the 16 destination alignments",
                 {}};
-    group.variants.push_back({"Own", Role::Own, "AlphaBlit, the platform call",
-                              AtEveryAlignment([&f](int x) {
+    group.variants.push_back({"Own", Role::Own, "AlphaBlit, the platform call", AtEveryAlignment([&f](int x) {
                                   AlphaBlit(f.page, x, TileY, f.tile);
                                   Touch(f.Pixels());
                               })});
 #if __has_include("platform/core/RunTable.h")
-    group.variants.push_back({"OwnWithoutTables", Role::Own, "AlphaBlit with the run tables off",
-                              AtEveryAlignment([&f](int x) {
-                                  SetRunTablesEnabled(false);
-                                  AlphaBlit(f.page, x, TileY, f.tile);
-                                  SetRunTablesEnabled(true);
-                                  Touch(f.Pixels());
-                              })});
+    group.variants.push_back(
+        {"OwnWithoutTables", Role::Own, "AlphaBlit with the run tables off", AtEveryAlignment([&f](int x) {
+             SetRunTablesEnabled(false);
+             AlphaBlit(f.page, x, TileY, f.tile);
+             SetRunTablesEnabled(true);
+             Touch(f.Pixels());
+         })});
 #endif
-    group.variants.push_back({"OwnRows", Role::Own, "the chosen block kernel alone on the 64 rows",
-                              AtEveryAlignment([&f](int x) { f.Block(ChosenRowKernels().alphaBlendRows, x); })});
+    group.variants.push_back(
+        {"OwnRows", Role::Own, "the chosen block kernel alone on the 64 rows",
+         AtEveryAlignment([&f](int x) { f.Block(ChosenRowKernels().alphaBlendRows, x); })});
 #if defined(__x86_64__)
     if (CpuHasAvx2()) {
         group.variants.push_back({"OwnRowsPrevious", Role::Own,
@@ -187,7 +188,8 @@ void AlphaGroup(Tile kind, const Options& options, std::vector<GroupResult>& res
                               AtEveryAlignment([&f](int x) { f.MemcpyRows(x); })});
     group.variants.push_back({"SdlBlitSurface", Role::Peer, "SDL_BlitSurface, blend mode BLEND",
                               AtEveryAlignment([&f](int x) { f.SdlBlit(x); })});
-    group.variants.push_back({"PixmanOver", Role::Peer, "pixman_image_composite32 OVER, premultiplied a8r8g8b8",
+    group.variants.push_back({"PixmanOver", Role::Peer,
+                              "pixman_image_composite32 OVER, premultiplied a8r8g8b8",
                               AtEveryAlignment([&f](int x) { f.PixmanOver(x); })});
     results.push_back(RunInRounds(group, options));
 }
@@ -204,9 +206,10 @@ void BlendGroup(const Options& options, std::vector<GroupResult>& results) {
                                   BlendBlit(f.page, TileX, TileY, f.tile, 33);
                                   Touch(f.Pixels());
                               }});
-    group.variants.push_back({"MemcpyFloor", Role::Floor, "memcpy of the tile's rows", [&f] { f.MemcpyRows(TileX); }});
     group.variants.push_back(
-        {"SdlBlitSurface", Role::Peer, "SDL_BlitSurface, alpha mod 33 and colour key", [&f] { f.SdlBlit(TileX); }});
+        {"MemcpyFloor", Role::Floor, "memcpy of the tile's rows", [&f] { f.MemcpyRows(TileX); }});
+    group.variants.push_back({"SdlBlitSurface", Role::Peer, "SDL_BlitSurface, alpha mod 33 and colour key",
+                              [&f] { f.SdlBlit(TileX); }});
     results.push_back(RunInRounds(group, options));
 }
 

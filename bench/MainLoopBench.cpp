@@ -29,7 +29,9 @@ constexpr int Settle = 2;  // passes let go by after a change of kind, untimed
 class PassRounds {
 public:
     PassRounds(platform::HeadlessBackend& backend, const Options& options)
-        : backend_(backend), rounds_(options.rounds), from_(PageWidth * PageHeight / 2, 0xFF102030),
+        : backend_(backend),
+          rounds_(options.rounds),
+          from_(PageWidth * PageHeight / 2, 0xFF102030),
           to_(PageWidth * PageHeight / 2) {
         // As many copies and passes per stretch as make a sample of the wanted length.
         const double start = ThreadCpuNanoseconds();
@@ -41,8 +43,10 @@ public:
         result_.variants = {
             {"OwnChanging", Role::Own, "a pass after the pointer moved to another block: a whole redraw", {}},
             {"OwnRepeating", Role::Own, "a pass that repeats the one before: the pointer still", {}},
-            {"MemcpyFloor", Role::Floor,
-             "memcpy of one 240 x 290 page's bytes, as two halves through 139 KB buffers (278 KB in all, inside a 512 KB L2)",
+            {"MemcpyFloor",
+             Role::Floor,
+             "memcpy of one 240 x 290 page's bytes, as two halves through 139 KB buffers (278 KB in all, "
+             "inside a 512 KB L2)",
              {}},
         };
     }

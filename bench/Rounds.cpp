@@ -92,8 +92,8 @@ std::string CpuModel() {
     return "unknown";
 }
 
-void WriteJson(std::ostream& out, const std::vector<GroupResult>& groups, const std::vector<Section>& sections,
-               int core, const std::string& cpuModel) {
+void WriteJson(std::ostream& out, const std::vector<GroupResult>& groups,
+               const std::vector<Section>& sections, int core, const std::string& cpuModel) {
     out << "{\n  \"core\": " << core << ",\n  \"cpu\": " << Quoted(cpuModel) << ",\n  \"groups\": [";
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const GroupResult& group = groups[g];

@@ -1,10 +1,11 @@
 // The alpha blit and the blend blit, clipped to the target. Both keep the target's alpha
 // byte and mix red, green and blue by d + floor((s - d) * w / 256): with C++20's
 // arithmetic right shift, (s - d) * w >> 8 is that floor for negative differences too.
+#include "platform/core/Blit.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "platform/core/Blit.h"
 #include "platform/core/Core.h"
 #include "platform/core/Platform.h"
 #include "platform/core/RunTable.h"
@@ -100,8 +101,12 @@ void AlphaBlendRunsByRows(const PixelRows& rows, const RunTable& table, int sour
 void AlphaBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const ImageBuffer* source) {
     BlitSpan span;
     if (!ClipBlit(s, left, top, source, span)) return;
-    const PixelRows rows{s.Row(span.targetY) + span.targetX, s.pitch,
-                         PixelRow(source, span.sourceY) + span.sourceX, source->pitch, span.columns, span.rows};
+    const PixelRows rows{s.Row(span.targetY) + span.targetX,
+                         s.pitch,
+                         PixelRow(source, span.sourceY) + span.sourceX,
+                         source->pitch,
+                         span.columns,
+                         span.rows};
     const RunTable* table = CurrentRunTable(source);
     if (table == nullptr || table->dense) {
         ChosenRowKernels().alphaBlendRows(rows);
@@ -152,17 +157,25 @@ void EachFillRow(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows
 }
 
 #if !defined(__x86_64__)
-void FillRowPlain(std::uint32_t* target, int count, std::uint32_t colour) { std::fill_n(target, count, colour); }
+void FillRowPlain(std::uint32_t* target, int count, std::uint32_t colour) {
+    std::fill_n(target, count, colour);
+}
 #endif
 
 RowKernels ChooseRowKernels() {
 #if defined(__x86_64__)
     if (CpuHasAvx2()) {
-        return {AlphaBlendRowsAvx2, AlphaBlendRowAvx2,  BlendRowAvx2,      FillRowAvx2,
-                OpaqueRowsAvx2, OpaqueRowAvx2,   CopyChangedRowAvx2, AlphaBlendRunsAvx2, FillRowsAvx2};
+        return {AlphaBlendRowsAvx2, AlphaBlendRowAvx2,  BlendRowAvx2,       FillRowAvx2, OpaqueRowsAvx2,
+                OpaqueRowAvx2,      CopyChangedRowAvx2, AlphaBlendRunsAvx2, FillRowsAvx2};
     }
-    return {EachRow<AlphaBlendRowSse2>, AlphaBlendRowSse2,  BlendRowSse2,           FillRowSse2,
-            EachRow<OpaqueRowSse2>,     OpaqueRowSse2,      CopyChangedRowReference, AlphaBlendRunsByRows,
+    return {EachRow<AlphaBlendRowSse2>,
+            AlphaBlendRowSse2,
+            BlendRowSse2,
+            FillRowSse2,
+            EachRow<OpaqueRowSse2>,
+            OpaqueRowSse2,
+            CopyChangedRowReference,
+            AlphaBlendRunsByRows,
             EachFillRow<FillRowSse2>};
 #else
     return {EachRow<AlphaBlendRowReference>,

@@ -83,7 +83,8 @@ void OpaqueRowSse2(std::uint32_t* target, const std::uint32_t* source, int count
     int i = 0;
     for (; i + 4 <= count; i += 4) {
         auto* at = reinterpret_cast<__m128i*>(target + i);
-        _mm_storeu_si128(at, OpaqueSse2(_mm_loadu_si128(at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i))));
+        _mm_storeu_si128(at, OpaqueSse2(_mm_loadu_si128(at),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i))));
     }
     OpaqueRowReference(target + i, source + i, count - i);
 }
@@ -232,13 +233,15 @@ __attribute__((target("avx2"), always_inline)) inline void RunAvx2(std::uint32_t
             _mm256_storeu_si256(at(i), Eight::Of(d0, _mm256_loadu_si256(from(i))));
             _mm256_storeu_si256(at(i + 8), Eight::Of(d1, _mm256_loadu_si256(from(i + 8))));
         }
-        if (i + 8 <= count) _mm256_storeu_si256(at(i), Eight::Of(_mm256_loadu_si256(at(i)), _mm256_loadu_si256(from(i))));
+        if (i + 8 <= count)
+            _mm256_storeu_si256(at(i), Eight::Of(_mm256_loadu_si256(at(i)), _mm256_loadu_si256(from(i))));
         if (ragged) _mm256_storeu_si256(at(count - 8), last);
         return;
     }
     if (count > 0) {
         // Masked lanes read as 0 on both sides (nothing to mix) and are not written.
-        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i mask =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(source), mask);
         auto* to = reinterpret_cast<int*>(target);
         _mm256_maskstore_epi32(to, mask, Eight::Of(_mm256_maskload_epi32(to, mask), s));
@@ -247,8 +250,8 @@ __attribute__((target("avx2"), always_inline)) inline void RunAvx2(std::uint32_t
 
 }  // namespace
 
-__attribute__((target("avx2"))) void AlphaBlendRunsAvx2(const PixelRows& rows, const RunTable& table, int sourceX,
-                                                        int sourceY) {
+__attribute__((target("avx2"))) void AlphaBlendRunsAvx2(const PixelRows& rows, const RunTable& table,
+                                                        int sourceX, int sourceY) {
     const int from = sourceX, to = sourceX + rows.columns;
     auto* targetRow = reinterpret_cast<std::uint8_t*>(rows.target);
     const auto* sourceRow = reinterpret_cast<const std::uint8_t*>(rows.source);
@@ -272,12 +275,13 @@ __attribute__((target("avx2"))) void OpaqueRowsAvx2(const PixelRows& rows) {
     auto* target = reinterpret_cast<std::uint8_t*>(rows.target);
     const auto* source = reinterpret_cast<const std::uint8_t*>(rows.source);
     for (int y = 0; y < rows.rows; ++y, target += rows.targetPitch, source += rows.sourcePitch) {
-        RunAvx2<OpaqueEight>(reinterpret_cast<std::uint32_t*>(target), reinterpret_cast<const std::uint32_t*>(source),
-                             rows.columns);
+        RunAvx2<OpaqueEight>(reinterpret_cast<std::uint32_t*>(target),
+                             reinterpret_cast<const std::uint32_t*>(source), rows.columns);
     }
 }
 
-__attribute__((target("avx2"))) void OpaqueRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count) {
+__attribute__((target("avx2"))) void OpaqueRowAvx2(std::uint32_t* target, const std::uint32_t* source,
+                                                   int count) {
     RunAvx2<OpaqueEight>(target, source, count);
 }
 
@@ -289,8 +293,9 @@ __attribute__((target("avx2"))) bool CopyChangedRowAvx2(std::uint32_t* target, c
     for (; i + 16 <= count; i += 16) {
         const auto* a = reinterpret_cast<const __m256i*>(target + i);
         const auto* b = reinterpret_cast<const __m256i*>(source + i);
-        const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_loadu_si256(a), _mm256_loadu_si256(b)),
-                                              _mm256_cmpeq_epi32(_mm256_loadu_si256(a + 1), _mm256_loadu_si256(b + 1)));
+        const __m256i same =
+            _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_loadu_si256(a), _mm256_loadu_si256(b)),
+                             _mm256_cmpeq_epi32(_mm256_loadu_si256(a + 1), _mm256_loadu_si256(b + 1)));
         if (_mm256_movemask_epi8(same) != -1) break;
     }
     if (i + 16 > count) {
@@ -365,10 +370,11 @@ __attribute__((target("avx2"))) void FillRowAvx2(std::uint32_t* target, int coun
     FillRowBodyAvx2(target, count, colour);
 }
 
-__attribute__((target("avx2"))) void FillRowsAvx2(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows,
-                                                  std::uint32_t colour) {
+__attribute__((target("avx2"))) void FillRowsAvx2(std::uint32_t* first, std::ptrdiff_t pitch, int count,
+                                                  int rows, std::uint32_t colour) {
     auto* row = reinterpret_cast<std::uint8_t*>(first);
-    for (int y = 0; y < rows; ++y, row += pitch) FillRowBodyAvx2(reinterpret_cast<std::uint32_t*>(row), count, colour);
+    for (int y = 0; y < rows; ++y, row += pitch)
+        FillRowBodyAvx2(reinterpret_cast<std::uint32_t*>(row), count, colour);
 }
 
 }  // namespace platform

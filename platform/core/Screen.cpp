@@ -3,8 +3,8 @@
 #include <limits>
 #include <mutex>
 
-#include "platform/core/Core.h"
 #include "platform/core/Blit.h"
+#include "platform/core/Core.h"
 #include "platform/core/IdleWait.h"
 #include "platform/core/Platform.h"
 
@@ -103,7 +103,8 @@ void Clear() {
     const Surface& surface = access.surface;
     const ClipRect& view = surface.clip;
     const std::uint32_t colour = TheScreen().background;
-    FillRows(surface.Row(view.y1) + view.x1, surface.pitch, view.x2 - view.x1 + 1, view.y2 - view.y1 + 1, colour);
+    FillRows(surface.Row(view.y1) + view.x1, surface.pitch, view.x2 - view.x1 + 1, view.y2 - view.y1 + 1,
+             colour);
 }
 
 void PageCopy() {

@@ -3,19 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
-
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/core/Blit.h"
 #include "platform/core/Core.h"
-#include "platform/headless/HeadlessBackend.h"
 #include "platform/core/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
 #include "tests/unit/TestCanvas.h"
 
 namespace {
@@ -230,12 +229,14 @@ TEST(BlitKernel, FillsWriteExactlyTheirPixelsFromEveryOffset) {
                         << name << ": offset " << offset << ", count " << count << ", pixel " << i;
                 }
             };
-            check("rows, chosen", [](std::uint32_t* t, int n) { FillRows(t, Pitch * 4, n, Rows, 0x12345678u); });
+            check("rows, chosen",
+                  [](std::uint32_t* t, int n) { FillRows(t, Pitch * 4, n, Rows, 0x12345678u); });
             check("one row, chosen", [](std::uint32_t* t, int n) { FillRow(t, n, 0x12345678u); });
 #if defined(__x86_64__)
             check("one row, SSE2", [](std::uint32_t* t, int n) { FillRowSse2(t, n, 0x12345678u); });
             if (CpuHasAvx2()) {
-                check("rows, AVX2", [](std::uint32_t* t, int n) { FillRowsAvx2(t, Pitch * 4, n, Rows, 0x12345678u); });
+                check("rows, AVX2",
+                      [](std::uint32_t* t, int n) { FillRowsAvx2(t, Pitch * 4, n, Rows, 0x12345678u); });
                 check("one row, AVX2", [](std::uint32_t* t, int n) { FillRowAvx2(t, n, 0x12345678u); });
             }
 #endif

@@ -113,7 +113,8 @@ TEST_F(RunTables, BlitsMatchWithoutThemOverRunsOfEveryKindAndLengthAndEveryClip)
         const int x = static_cast<int>(random() % 130) - 75, y = static_cast<int>(random() % 40) - 15;
         ExpectSameWithAndWithout(source, x, y, background, withTables, without,
                                  "trial " + std::to_string(trial) + ", " + std::to_string(width) + " x " +
-                                     std::to_string(height) + " at " + std::to_string(x) + "," + std::to_string(y));
+                                     std::to_string(height) + " at " + std::to_string(x) + "," +
+                                     std::to_string(y));
         if (HasFatalFailure()) break;
         DestroyImage(source);
     }
@@ -154,13 +155,14 @@ TEST_F(RunTables, BothRunWalksMatchTheReference) {
         for (std::uint32_t& p : target) p = random();
         std::vector<std::uint32_t> want = target;
         for (int y = 0; y < rows; ++y)
-            AlphaBlendRowReference(&want[static_cast<std::size_t>(y * Pitch)], PixelRow(source, sy + y) + sx, columns);
+            AlphaBlendRowReference(&want[static_cast<std::size_t>(y * Pitch)], PixelRow(source, sy + y) + sx,
+                                   columns);
         const auto check = [&](const char* name, auto walk) {
             std::vector<std::uint32_t> got = target;
-            walk(PixelRows{got.data(), Pitch * 4, PixelRow(source, sy) + sx, source->pitch, columns, rows}, *table, sx,
-                 sy);
-            ASSERT_EQ(got, want) << name << ": trial " << trial << ", " << width << " x " << height << ", columns "
-                                 << sx << "+" << columns << ", rows " << sy << "+" << rows;
+            walk(PixelRows{got.data(), Pitch * 4, PixelRow(source, sy) + sx, source->pitch, columns, rows},
+                 *table, sx, sy);
+            ASSERT_EQ(got, want) << name << ": trial " << trial << ", " << width << " x " << height
+                                 << ", columns " << sx << "+" << columns << ", rows " << sy << "+" << rows;
         };
         check("AlphaBlendRunsByRows", AlphaBlendRunsByRows);
 #if defined(__x86_64__)
@@ -189,8 +191,8 @@ TEST_F(RunTables, TablesKnowTheirRunsAndFoldShortCheapOnes) {
     EXPECT_EQ(table->version, ImageVersion(image));
     EXPECT_EQ(table->whole, RunKind::Mixed);
     ASSERT_EQ(table->rowStart, (std::vector<std::uint32_t>{0, 3, 4, 5, 6}));
-    const RunKind kinds[] = {RunKind::Clear,  RunKind::Mixed,  RunKind::Opaque,
-                             RunKind::Clear,  RunKind::Opaque, RunKind::Mixed};
+    const RunKind kinds[] = {RunKind::Clear, RunKind::Mixed,  RunKind::Opaque,
+                             RunKind::Clear, RunKind::Opaque, RunKind::Mixed};
     const int ends[] = {16, 24, 40, 40, 40, 40};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(table->runs[static_cast<std::size_t>(i)].kind, kinds[i]) << "run " << i;
@@ -293,7 +295,9 @@ TEST_F(RunTables, AChangeByEveryPathIsSeenByTheNextBlit) {
     const std::vector<std::pair<const char*, std::function<std::uint32_t(int, int)>>> starts = {
         {"transparent", [](int, int) { return 0x00808080u; }},
         {"opaque", [](int x, int y) { return 0xFF000000u | static_cast<std::uint32_t>(x * 7 + y * 3); }},
-        {"runs", [](int x, int) { return x < 6 ? 0x00A0A0A0u : x < 14 ? 0xFF204060u : 0x90C0E000u; }},
+        {"runs", [](int x, int) { return x < 6    ? 0x00A0A0A0u
+                                         : x < 14 ? 0xFF204060u
+                                                  : 0x90C0E000u; }},
     };
     ImageBuffer* withTables = CreateImage(32, 16);
     ImageBuffer* without = CreateImage(32, 16);
@@ -357,7 +361,8 @@ TEST(RowKernels, OpaqueRowsMatchTheReference) {
             std::copy(target, target + 80, got);
             kernel(got, source, count);
             for (int i = 0; i < count + 8 && i < 80; ++i)
-                ASSERT_EQ(got[i], i < count ? want[i] : target[i]) << name << " trial " << trial << " pixel " << i;
+                ASSERT_EQ(got[i], i < count ? want[i] : target[i])
+                    << name << " trial " << trial << " pixel " << i;
         };
         check("OpaqueRowReference", OpaqueRowReference);
         check("OpaqueRowSse2", OpaqueRowSse2);
@@ -381,7 +386,8 @@ TEST(RowKernels, CopyChangedRowFindsEveryDifference) {
             std::vector<std::uint32_t> got = to;
             got[static_cast<std::size_t>(count)] = 0xDEADBEEF;  // past the row: must stay
             want[static_cast<std::size_t>(count)] = 0xDEADBEEF;
-            ASSERT_EQ(CopyChangedRowAvx2(got.data(), from.data(), count), wantChanged) << count << " at " << at;
+            ASSERT_EQ(CopyChangedRowAvx2(got.data(), from.data(), count), wantChanged)
+                << count << " at " << at;
             ASSERT_EQ(wantChanged, at >= 0);
             ASSERT_EQ(got, want) << count << " at " << at;
         }
@@ -399,7 +405,7 @@ TEST(PageCopyRows, OnlyChangedRowsAreCopiedAndReported) {
     Clear();
     PageCopy();
     const long long start = backend.VisibleChanges();
-    FillBox(nullptr, 5, 3, 30, 4, 0xFF112233);  // rows 3 and 4: one run
+    FillBox(nullptr, 5, 3, 30, 4, 0xFF112233);   // rows 3 and 4: one run
     FillBox(nullptr, 39, 9, 39, 9, 0xFF445566);  // row 9, last column
     FillBox(nullptr, 0, 29, 0, 29, 0xFF778899);  // the last row, first column
     PageCopy();
