@@ -45,7 +45,9 @@ void Blit(ImageBuffer* target, int x, int y, const ImageBuffer* source, bool ble
     if (blend) {
         BlendBlitAt(s, left, top, source, level);
     } else {
-        AlphaBlitAt(s, left, top, source);
+        // A source that is also the target changes under the blit: its runs would not
+        // hold past the first row written.
+        AlphaBlitAt(s, left, top, source, source == target ? nullptr : CurrentRunTable(source));
     }
 }
 
@@ -98,7 +100,8 @@ void AlphaBlendRunsByRows(const PixelRows& rows, const RunTable& table, int sour
     }
 }
 
-void AlphaBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const ImageBuffer* source) {
+void AlphaBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const ImageBuffer* source,
+                 const RunTable* table) {
     BlitSpan span;
     if (!ClipBlit(s, left, top, source, span)) return;
     const PixelRows rows{s.Row(span.targetY) + span.targetX,
@@ -107,7 +110,6 @@ void AlphaBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const Im
                          source->pitch,
                          span.columns,
                          span.rows};
-    const RunTable* table = CurrentRunTable(source);
     if (table == nullptr || table->dense) {
         ChosenRowKernels().alphaBlendRows(rows);
     } else if (table->whole == RunKind::Opaque) {

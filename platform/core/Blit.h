@@ -101,9 +101,10 @@ inline void FillRows(std::uint32_t* first, std::ptrdiff_t pitch, int count, int 
 }
 
 // The blits' work on a surface, the source's top-left at (left, top) in surface pixels.
-// The alpha blit follows the source's run table (RunTable.h) while tables are on, and
-// blends every pixel while they are off: both give the same pixels.
-void AlphaBlitAt(const Surface& surface, std::int64_t left, std::int64_t top, const ImageBuffer* source);
+// The alpha blit follows `table`, the source's current run table (RunTable.h), or blends
+// every pixel without one: both give the same pixels.
+void AlphaBlitAt(const Surface& surface, std::int64_t left, std::int64_t top, const ImageBuffer* source,
+                 const RunTable* table);
 void BlendBlitAt(const Surface& surface, std::int64_t left, std::int64_t top, const ImageBuffer* source,
                  int level);
 

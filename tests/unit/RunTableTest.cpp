@@ -323,6 +323,33 @@ TEST_F(RunTables, AChangeByEveryPathIsSeenByTheNextBlit) {
     std::filesystem::remove_all(dir);
 }
 
+// An image blitted onto itself, shifted, changes under its own blit: with tables on, the
+// pixels must be those of the blit without them.
+TEST_F(RunTables, AnImageBlittedOntoItselfMatchesWithoutThem) {
+    const std::pair<int, int> shifts[] = {{0, 0}, {0, 1}, {1, 0}, {-3, 2}, {5, -1}};
+    for (const auto& [dx, dy] : shifts) {
+        std::vector<std::uint32_t> results[2];
+        for (int on = 0; on < 2; ++on) {
+            ImageBuffer* image = CreateImage(40, 12);
+            // Transparent rows under rows of every kind, so that a stale run would show.
+            Paint(image, [](int x, int y) -> std::uint32_t {
+                if (y % 3 == 1) return 0x00102030;
+                return (y % 3 == 0 ? 0xFF000000u : 0x80000000u) | static_cast<std::uint32_t>(x * 5 + y * 40);
+            });
+            NoteImageChanged(image);
+            ImageBuffer* scratch = CreateImage(1, 1);
+            AlphaBlit(scratch, 0, 0, image);  // makes the image's table
+            DestroyImage(scratch);
+            SetRunTablesEnabled(on == 1);
+            AlphaBlit(image, dx, dy, image);
+            SetRunTablesEnabled(true);
+            results[on] = PixelsOf(image);
+            DestroyImage(image);
+        }
+        EXPECT_EQ(results[1], results[0]) << "shifted by " << dx << "," << dy;
+    }
+}
+
 // An image released and another made at once (often in the same memory) starts without
 // the first one's table.
 TEST_F(RunTables, AnImageInReleasedMemoryGetsItsOwnTable) {
