@@ -1,18 +1,23 @@
 // The platform's blits, fill and text against SDL2's blitter, pixman and a memcpy of the
-// same rows, on the same ARGB8888 data. The target is an image of the window's size, so
-// that each call is carried out at once.
+// same rows, on the same ARGB8888 data (pixman's premultiplied from it). The target is an image of the
+// window's size, so that each call is carried out at once.
 #include <SDL.h>
 #include <pixman.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "bench/Rounds.h"
 #include "platform/core/Blit.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "platform/core/Core.h"
 #include "platform/core/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/core/RunTable.h"
 
 namespace bench {
 
@@ -25,15 +30,34 @@ constexpr int PageHeight = 290;
 constexpr int TileSize = 64;
 constexpr int TileX = 100;
 constexpr int TileY = 90;
+// The alpha groups blit at TileX + k for k = 0..15 in every job: each destination
+// alignment within a 64-byte line, so that no side is judged at its best alignment alone.
+constexpr int Alignments = 16;
 
-// Two tiles: an opaque one, as the game's background tile is, and one with every alpha
-// value in it, so that no kernel is judged on an easy source alone.
-enum Tile { Opaque, Mixed };
+// The tiles: an opaque one, as the game's background tile is; one with every alpha value
+// in it, so that no kernel is judged on an easy source alone; and a sprite, an opaque disc
+// with a soft edge and transparent corners, where pixman skips the zero pixels.
+enum Tile { Opaque, Mixed, Sprite };
+
+std::uint32_t SpriteAlpha(int x, int y) {
+    const double dx = x - (TileSize - 1) / 2.0, dy = y - (TileSize - 1) / 2.0;
+    const double edge = 31.0 - std::sqrt(dx * dx + dy * dy);                            // > 0 inside the disc
+    return static_cast<std::uint32_t>(std::clamp(edge / 3.0, 0.0, 1.0) * 255.0 + 0.5);  // 3-pixel soft edge
+}
+
+// pixman's a8r8g8b8 is premultiplied: its copy of a tile has each colour times alpha / 255.
+std::uint32_t Premultiplied(std::uint32_t p) {
+    const std::uint32_t a = p >> 24;
+    std::uint32_t out = a << 24;
+    for (int shift = 0; shift < 24; shift += 8) out |= ((p >> shift & 0xFF) * a + 127) / 255 << shift;
+    return out;
+}
 
 struct Fixture {
     HeadlessBackend backend;
     ImageBuffer* tile = nullptr;
     ImageBuffer* page = nullptr;
+    std::vector<std::uint32_t> premultipliedTile;
     SDL_Surface* sdlTile = nullptr;
     SDL_Surface* sdlPage = nullptr;
     pixman_image_t* pixmanTile = nullptr;
@@ -45,8 +69,14 @@ struct Fixture {
         tile = CreateImage(TileSize, TileSize);
         std::mt19937 random(7);
         for (int y = 0; y < TileSize; ++y) {
-            for (int x = 0; x < TileSize; ++x) PixelRow(tile, y)[x] = random() | (kind == Opaque ? 0xFF000000u : 0);
+            for (int x = 0; x < TileSize; ++x) {
+                std::uint32_t p = random();
+                if (kind == Opaque) p |= 0xFF000000u;
+                if (kind == Sprite) p = (p & 0x00FFFFFFu) | SpriteAlpha(x, y) << 24;
+                PixelRow(tile, y)[x] = p;
+            }
         }
+        NoteImageChanged(tile);  // written directly
         page = CreateImage(PageWidth, PageHeight);
         std::mt19937 pageRandom(3);
         for (int y = 0; y < PageHeight; ++y)
@@ -55,8 +85,13 @@ struct Fixture {
                                                      SDL_PIXELFORMAT_ARGB8888);
         sdlPage = SDL_CreateRGBSurfaceWithFormatFrom(Pixels(), PageWidth, PageHeight, 32, page->pitch,
                                                      SDL_PIXELFORMAT_ARGB8888);
-        // pixman's a8r8g8b8 is premultiplied; the data is only there to be moved and mixed.
-        pixmanTile = pixman_image_create_bits(PIXMAN_a8r8g8b8, TileSize, TileSize, PixelRow(tile, 0), tile->pitch);
+        // pixman gets its premultiplied form, made once here, outside the timing.
+        premultipliedTile.resize(TileSize * TileSize);
+        for (int y = 0; y < TileSize; ++y)
+            for (int x = 0; x < TileSize; ++x)
+                premultipliedTile[y * TileSize + x] = Premultiplied(PixelRow(tile, y)[x]);
+        pixmanTile = pixman_image_create_bits(PIXMAN_a8r8g8b8, TileSize, TileSize, premultipliedTile.data(),
+                                              TileSize * 4);
         pixmanPage = pixman_image_create_bits(PIXMAN_a8r8g8b8, PageWidth, PageHeight, Pixels(), page->pitch);
     }
     ~Fixture() {
@@ -74,60 +109,76 @@ struct Fixture {
     std::uint32_t* At(int x, int y) { return PixelRow(page, y) + x; }
 
     // The tile's rows through a block kernel, as the blit runs it, without the call's clipping.
-    void Block(void (*rows)(const PixelRows&)) {
-        rows({At(TileX, TileY), page->pitch, PixelRow(tile, 0), tile->pitch, TileSize, TileSize});
+    void Block(void (*rows)(const PixelRows&), int x) {
+        rows({At(x, TileY), page->pitch, PixelRow(tile, 0), tile->pitch, TileSize, TileSize});
         Touch(Pixels());
     }
 
     // The same through a one-row kernel called for each row.
     template <typename Row>
-    void Rows(Row row) {
-        for (int y = 0; y < TileSize; ++y) row(At(TileX, TileY + y), PixelRow(tile, y), TileSize);
+    void Rows(Row row, int x) {
+        for (int y = 0; y < TileSize; ++y) row(At(x, TileY + y), PixelRow(tile, y), TileSize);
         Touch(Pixels());
     }
 
-    void MemcpyRows() {
-        for (int y = 0; y < TileSize; ++y) std::memcpy(At(TileX, TileY + y), PixelRow(tile, y), TileSize * 4);
+    void MemcpyRows(int x) {
+        for (int y = 0; y < TileSize; ++y) std::memcpy(At(x, TileY + y), PixelRow(tile, y), TileSize * 4);
         Touch(Pixels());
     }
 
-    void SdlBlit() {
-        SDL_Rect place{TileX, TileY, TileSize, TileSize};
+    void SdlBlit(int x) {
+        SDL_Rect place{x, TileY, TileSize, TileSize};
         SDL_BlitSurface(sdlTile, nullptr, sdlPage, &place);
         Touch(Pixels());
     }
 
-    void PixmanOver() {
-        pixman_image_composite32(PIXMAN_OP_OVER, pixmanTile, nullptr, pixmanPage, 0, 0, 0, 0, TileX, TileY,
+    void PixmanOver(int x) {
+        pixman_image_composite32(PIXMAN_OP_OVER, pixmanTile, nullptr, pixmanPage, 0, 0, 0, 0, x, TileY,
                                  TileSize, TileSize);
         Touch(Pixels());
     }
 };
 
+// One job: the same blit at each of the 16 destination alignments.
+template <typename Blit>
+std::function<void()> AtEveryAlignment(Blit blit) {
+    return [blit] {
+        for (int k = 0; k < Alignments; ++k) blit(TileX + k);
+    };
+}
+
 void AlphaGroup(Tile kind, const Options& options, std::vector<GroupResult>& results) {
-    const std::string name = kind == Opaque ? "AlphaBlitOpaque" : "AlphaBlitMixed";
+    const char* names[] = {"AlphaBlitOpaque", "AlphaBlitMixed", "AlphaBlitSprite"};
+    const char* tiles[] = {"opaque", "mixed-alpha", "sprite (opaque disc, soft edge, transparent corners)"};
+    const std::string name = names[kind];
     if (!options.Wants(name)) return;
     Fixture f(kind);
     SDL_SetSurfaceBlendMode(f.sdlTile, SDL_BLENDMODE_BLEND);
     Group group{name,
-                std::string("alpha blit of a 64 x 64 ") + (kind == Opaque ? "opaque" : "mixed-alpha") +
-                    " tile onto a 240 x 290 image",
+                std::string("alpha blit of a 64 x 64 ") + tiles[kind] +
+                    " tile onto a 240 x 290 image, at each of the 16 destination alignments",
                 {}};
-    group.variants.push_back({"Own", Role::Own, "AlphaBlit, the platform call", [&f] {
-                                  AlphaBlit(f.page, TileX, TileY, f.tile);
+    group.variants.push_back({"Own", Role::Own, "AlphaBlit, the platform call", AtEveryAlignment([&f](int x) {
+                                  AlphaBlit(f.page, x, TileY, f.tile);
                                   Touch(f.Pixels());
-                              }});
-    group.variants.push_back({"OwnRows", Role::Own, "the chosen block kernel alone on the 64 rows",
-                              [&f] { f.Block(ChosenRowKernels().alphaBlendRows); }});
-#if defined(__x86_64__)
+                              })});
     group.variants.push_back(
-        {"OwnRowsSse2", Role::Own, "the SSE2 row kernel, called per row", [&f] { f.Rows(AlphaBlendRowSse2); }});
-#endif
-    group.variants.push_back({"MemcpyFloor", Role::Floor, "memcpy of the tile's rows", [&f] { f.MemcpyRows(); }});
+        {"OwnWithoutTables", Role::Own, "AlphaBlit with the run tables off", AtEveryAlignment([&f](int x) {
+             SetRunTablesEnabled(false);
+             AlphaBlit(f.page, x, TileY, f.tile);
+             SetRunTablesEnabled(true);
+             Touch(f.Pixels());
+         })});
     group.variants.push_back(
-        {"SdlBlitSurface", Role::Peer, "SDL_BlitSurface, blend mode BLEND", [&f] { f.SdlBlit(); }});
-    group.variants.push_back(
-        {"PixmanOver", Role::Peer, "pixman_image_composite32 OVER, a8r8g8b8", [&f] { f.PixmanOver(); }});
+        {"OwnRows", Role::Own, "the chosen block kernel alone on the 64 rows",
+         AtEveryAlignment([&f](int x) { f.Block(ChosenRowKernels().alphaBlendRows, x); })});
+    group.variants.push_back({"MemcpyFloor", Role::Floor, "memcpy of the tile's rows",
+                              AtEveryAlignment([&f](int x) { f.MemcpyRows(x); })});
+    group.variants.push_back({"SdlBlitSurface", Role::Peer, "SDL_BlitSurface, blend mode BLEND",
+                              AtEveryAlignment([&f](int x) { f.SdlBlit(x); })});
+    group.variants.push_back({"PixmanOver", Role::Peer,
+                              "pixman_image_composite32 OVER, premultiplied a8r8g8b8",
+                              AtEveryAlignment([&f](int x) { f.PixmanOver(x); })});
     results.push_back(RunInRounds(group, options));
 }
 
@@ -143,9 +194,10 @@ void BlendGroup(const Options& options, std::vector<GroupResult>& results) {
                                   BlendBlit(f.page, TileX, TileY, f.tile, 33);
                                   Touch(f.Pixels());
                               }});
-    group.variants.push_back({"MemcpyFloor", Role::Floor, "memcpy of the tile's rows", [&f] { f.MemcpyRows(); }});
     group.variants.push_back(
-        {"SdlBlitSurface", Role::Peer, "SDL_BlitSurface, alpha mod 33 and colour key", [&f] { f.SdlBlit(); }});
+        {"MemcpyFloor", Role::Floor, "memcpy of the tile's rows", [&f] { f.MemcpyRows(TileX); }});
+    group.variants.push_back({"SdlBlitSurface", Role::Peer, "SDL_BlitSurface, alpha mod 33 and colour key",
+                              [&f] { f.SdlBlit(TileX); }});
     results.push_back(RunInRounds(group, options));
 }
 
@@ -181,6 +233,7 @@ void FillAndTextGroups(const Options& options, std::vector<GroupResult>& results
 void RunBlitBenches(const Options& options, std::vector<GroupResult>& results) {
     AlphaGroup(Opaque, options, results);
     AlphaGroup(Mixed, options, results);
+    AlphaGroup(Sprite, options, results);
     BlendGroup(options, results);
     FillAndTextGroups(options, results);
 }

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     }
     const int core = bench::PinToOneCore();
     if (core < 0) std::fprintf(stderr, "bench: could not pin to one core; ratios may scatter more\n");
+    std::fprintf(stderr, "bench: CPU %s\n", bench::CpuModel().c_str());
     std::vector<bench::GroupResult> groups;
     std::vector<bench::Section> sections;
     bench::RunBlitBenches(options, groups);
@@ -37,10 +38,10 @@ int main(int argc, char** argv) {
     // Last: it opens the real window backend, which stays for the rest of the process.
     bench::RunPresentBenches(options, sections);
     if (out.empty()) {
-        bench::WriteJson(std::cout, groups, sections, core);
+        bench::WriteJson(std::cout, groups, sections, core, bench::CpuModel());
     } else {
         std::ofstream file(out);
-        bench::WriteJson(file, groups, sections, core);
+        bench::WriteJson(file, groups, sections, core, bench::CpuModel());
         if (!file) {
             std::fprintf(stderr, "bench: cannot write %s\n", out.c_str());
             return 1;

@@ -1,6 +1,6 @@
 // Passes of the real game's main loop on the headless backend (clear, 36 tiles, frame
 // window, button, board gradient, highlight, 16 numbers, poll, page copy), against the
-// floor of copying one page with memcpy. Two kinds of pass: one after the pointer moved
+// floor of copying one page's bytes with memcpy. Two kinds of pass: one after the pointer moved
 // to another block (every pass differs from the one before: a whole redraw), and one that
 // repeats the pass before (the pointer still).
 //
@@ -29,8 +29,10 @@ constexpr int Settle = 2;  // passes let go by after a change of kind, untimed
 class PassRounds {
 public:
     PassRounds(platform::HeadlessBackend& backend, const Options& options)
-        : backend_(backend), rounds_(options.rounds), from_(PageWidth * PageHeight, 0xFF102030),
-          to_(PageWidth * PageHeight) {
+        : backend_(backend),
+          rounds_(options.rounds),
+          from_(PageWidth * PageHeight / 2, 0xFF102030),
+          to_(PageWidth * PageHeight / 2) {
         // As many copies and passes per stretch as make a sample of the wanted length.
         const double start = ThreadCpuNanoseconds();
         for (int i = 0; i < 1000; ++i) CopyPage();
@@ -41,7 +43,11 @@ public:
         result_.variants = {
             {"OwnChanging", Role::Own, "a pass after the pointer moved to another block: a whole redraw", {}},
             {"OwnRepeating", Role::Own, "a pass that repeats the one before: the pointer still", {}},
-            {"MemcpyFloor", Role::Floor, "memcpy of one 240 x 290 page", {}},
+            {"MemcpyFloor",
+             Role::Floor,
+             "memcpy of one 240 x 290 page's bytes, as two halves through 139 KB buffers (278 KB in all, "
+             "inside a 512 KB L2)",
+             {}},
         };
     }
 
@@ -70,10 +76,15 @@ public:
     }
 
 private:
+    // A whole page's source and target would hold 557 KB, more than some processors' L2,
+    // and the floor would then jump with whatever else the cache held; half a page twice
+    // moves the same bytes within 278 KB.
     void CopyPage() {
-        std::memcpy(to_.data(), from_.data(), from_.size() * 4);
-        Touch(to_.data());
-        from_[0] ^= 1;
+        for (int half = 0; half < 2; ++half) {
+            std::memcpy(to_.data(), from_.data(), from_.size() * 4);
+            Touch(to_.data());
+            from_[0] ^= 1;
+        }
     }
 
     platform::HeadlessBackend& backend_;

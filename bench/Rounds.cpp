@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 namespace bench {
 
@@ -78,9 +79,22 @@ GroupResult RunInRounds(const Group& group, const Options& options) {
     return result;
 }
 
-void WriteJson(std::ostream& out, const std::vector<GroupResult>& groups, const std::vector<Section>& sections,
-               int core) {
-    out << "{\n  \"core\": " << core << ",\n  \"groups\": [";
+std::string CpuModel() {
+    std::ifstream info("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(info, line)) {
+        if (line.rfind("model name", 0) != 0) continue;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) break;
+        const std::size_t start = line.find_first_not_of(" \t", colon + 1);
+        return start == std::string::npos ? "unknown" : line.substr(start);
+    }
+    return "unknown";
+}
+
+void WriteJson(std::ostream& out, const std::vector<GroupResult>& groups,
+               const std::vector<Section>& sections, int core, const std::string& cpuModel) {
+    out << "{\n  \"core\": " << core << ",\n  \"cpu\": " << Quoted(cpuModel) << ",\n  \"groups\": [";
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const GroupResult& group = groups[g];
         out << (g ? "," : "") << "\n    {\"name\": " << Quoted(group.name) << ", \"job\": " << Quoted(group.job)

@@ -73,8 +73,12 @@ struct Section {
     std::vector<std::vector<std::pair<std::string, std::string>>> rows;
 };
 
-void WriteJson(std::ostream& out, const std::vector<GroupResult>& groups, const std::vector<Section>& sections,
-               int core);
+void WriteJson(std::ostream& out, const std::vector<GroupResult>& groups,
+               const std::vector<Section>& sections, int core, const std::string& cpuModel);
+
+// The processor's model name as /proc/cpuinfo gives it, or "unknown": every result is
+// printed with it.
+std::string CpuModel();
 
 // The benchmark sets, each adding the groups its options select.
 void RunBlitBenches(const Options& options, std::vector<GroupResult>& results);

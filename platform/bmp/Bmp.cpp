@@ -90,7 +90,9 @@ int LoadBmp(const char* fileName, ImageBuffer* image) {
 
 int LoadBmpFromMemory(const std::uint8_t* data, std::size_t size, ImageBuffer* image) {
     if (data == nullptr && size > 0) return LoadIllegalCall;
+    if (!LoadableImage(image)) return LoadIllegalCall;
     MemorySource source(data, size);
+    NoteImageChanged(image);  // as LoadBmp: the decoder may write pixels
     return DecodeBmp(source, image);
 }
 

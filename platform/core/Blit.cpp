@@ -1,11 +1,14 @@
 // The alpha blit and the blend blit, clipped to the target. Both keep the target's alpha
 // byte and mix red, green and blue by d + floor((s - d) * w / 256): with C++20's
 // arithmetic right shift, (s - d) * w >> 8 is that floor for negative differences too.
-#include <algorithm>
-
 #include "platform/core/Blit.h"
+
+#include <algorithm>
+#include <cstring>
+
 #include "platform/core/Core.h"
 #include "platform/core/Platform.h"
+#include "platform/core/RunTable.h"
 
 namespace platform {
 
@@ -42,7 +45,9 @@ void Blit(ImageBuffer* target, int x, int y, const ImageBuffer* source, bool ble
     if (blend) {
         BlendBlitAt(s, left, top, source, level);
     } else {
-        AlphaBlitAt(s, left, top, source);
+        // A source that is also the target changes under the blit: its runs would not
+        // hold past the first row written.
+        AlphaBlitAt(s, left, top, source, source == target ? nullptr : CurrentRunTable(source));
     }
 }
 
@@ -56,6 +61,17 @@ void AlphaBlendRowReference(std::uint32_t* target, const std::uint32_t* source, 
     }
 }
 
+void OpaqueRowReference(std::uint32_t* target, const std::uint32_t* source, int count) {
+    for (int i = 0; i < count; ++i) target[i] = MixPixel(target[i], source[i], 0xFF);
+}
+
+bool CopyChangedRowReference(std::uint32_t* target, const std::uint32_t* source, int count) {
+    const std::size_t bytes = static_cast<std::size_t>(count) * 4;
+    if (count <= 0 || std::memcmp(target, source, bytes) == 0) return false;
+    std::memcpy(target, source, bytes);
+    return true;
+}
+
 void BlendRowReference(std::uint32_t* target, const std::uint32_t* source, int count, int weight) {
     for (int i = 0; i < count; ++i) {
         const std::uint32_t s = source[i];
@@ -64,12 +80,43 @@ void BlendRowReference(std::uint32_t* target, const std::uint32_t* source, int c
     }
 }
 
-void AlphaBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const ImageBuffer* source) {
+// Each row by the work its runs call for: transparent stretches skipped, a row of one
+// opaque run by the opaque kernel, the rest blended.
+void AlphaBlendRunsByRows(const PixelRows& rows, const RunTable& table, int sourceX, int sourceY) {
+    const RowKernels& kernels = ChosenRowKernels();
+    const int from = sourceX, to = sourceX + rows.columns;
+    auto* targetRow = reinterpret_cast<std::uint8_t*>(rows.target);
+    const auto* sourceRow = reinterpret_cast<const std::uint8_t*>(rows.source);
+    for (int y = 0; y < rows.rows; ++y, targetRow += rows.targetPitch, sourceRow += rows.sourcePitch) {
+        const RowWork work = WorkForRow(table, sourceY + y, from, to);
+        if (work.kind == RunKind::Clear) continue;
+        auto* t = reinterpret_cast<std::uint32_t*>(targetRow) + (work.first - from);
+        const auto* s = reinterpret_cast<const std::uint32_t*>(sourceRow) + (work.first - from);
+        if (work.oneRun && work.kind == RunKind::Opaque) {
+            kernels.opaque(t, s, work.end - work.first);
+        } else {
+            kernels.alphaBlend(t, s, work.end - work.first);
+        }
+    }
+}
+
+void AlphaBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const ImageBuffer* source,
+                 const RunTable* table) {
     BlitSpan span;
     if (!ClipBlit(s, left, top, source, span)) return;
-    ChosenRowKernels().alphaBlendRows({s.Row(span.targetY) + span.targetX, s.pitch,
-                                       PixelRow(source, span.sourceY) + span.sourceX, source->pitch, span.columns,
-                                       span.rows});
+    const PixelRows rows{s.Row(span.targetY) + span.targetX,
+                         s.pitch,
+                         PixelRow(source, span.sourceY) + span.sourceX,
+                         source->pitch,
+                         span.columns,
+                         span.rows};
+    if (table == nullptr || table->dense) {
+        ChosenRowKernels().alphaBlendRows(rows);
+    } else if (table->whole == RunKind::Opaque) {
+        ChosenRowKernels().opaqueRows(rows);
+    } else if (table->whole != RunKind::Clear) {
+        ChosenRowKernels().alphaBlendRuns(rows, *table, span.sourceX, span.sourceY);
+    }
 }
 
 void BlendBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const ImageBuffer* source, int level) {
@@ -104,13 +151,44 @@ void EachRow(const PixelRows& r) {
     }
 }
 
+// A block fill through a one-row form.
+template <void (*Row)(std::uint32_t*, int, std::uint32_t)>
+void EachFillRow(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows, std::uint32_t colour) {
+    auto* row = reinterpret_cast<std::uint8_t*>(first);
+    for (int y = 0; y < rows; ++y, row += pitch) Row(reinterpret_cast<std::uint32_t*>(row), count, colour);
+}
+
+#if !defined(__x86_64__)
+void FillRowPlain(std::uint32_t* target, int count, std::uint32_t colour) {
+    std::fill_n(target, count, colour);
+}
+#endif
+
 RowKernels ChooseRowKernels() {
 #if defined(__x86_64__)
-    if (CpuHasAvx2()) return {AlphaBlendRowsAvx2, AlphaBlendRowAvx2, BlendRowAvx2, FillRowAvx2};
-    return {EachRow<AlphaBlendRowSse2>, AlphaBlendRowSse2, BlendRowSse2, FillRowSse2};
+    if (CpuHasAvx2()) {
+        return {AlphaBlendRowsAvx2, AlphaBlendRowAvx2,  BlendRowAvx2,       FillRowAvx2, OpaqueRowsAvx2,
+                OpaqueRowAvx2,      CopyChangedRowAvx2, AlphaBlendRunsAvx2, FillRowsAvx2};
+    }
+    return {EachRow<AlphaBlendRowSse2>,
+            AlphaBlendRowSse2,
+            BlendRowSse2,
+            FillRowSse2,
+            EachRow<OpaqueRowSse2>,
+            OpaqueRowSse2,
+            CopyChangedRowReference,
+            AlphaBlendRunsByRows,
+            EachFillRow<FillRowSse2>};
 #else
-    return {EachRow<AlphaBlendRowReference>, AlphaBlendRowReference, BlendRowReference,
-            [](std::uint32_t* target, int count, std::uint32_t colour) { std::fill_n(target, count, colour); }};
+    return {EachRow<AlphaBlendRowReference>,
+            AlphaBlendRowReference,
+            BlendRowReference,
+            FillRowPlain,
+            EachRow<OpaqueRowReference>,
+            OpaqueRowReference,
+            CopyChangedRowReference,
+            AlphaBlendRunsByRows,
+            EachFillRow<FillRowPlain>};
 #endif
 }
 

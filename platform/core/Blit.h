@@ -10,6 +10,8 @@
 
 namespace platform {
 
+struct RunTable;
+
 // One channel-wise mix: each of red, green and blue becomes d + floor((s - d) * w / 256);
 // the alpha byte of `d` stays. `w` is 0..256.
 inline std::uint32_t MixPixel(std::uint32_t d, std::uint32_t s, int w) {
@@ -26,6 +28,14 @@ inline std::uint32_t MixPixel(std::uint32_t d, std::uint32_t s, int w) {
 // and the chosen one.
 void AlphaBlendRowReference(std::uint32_t* target, const std::uint32_t* source, int count);
 void AlphaBlendRow(std::uint32_t* target, const std::uint32_t* source, int count);
+
+// The alpha blend of a row whose source pixels all have alpha 255: there the rule is
+// floor((d + 255 s) / 256) = s - (s > d ? 1 : 0) per channel, which is not a copy.
+void OpaqueRowReference(std::uint32_t* target, const std::uint32_t* source, int count);
+
+// Copies a row of `count` pixels when it differs from the target; false (and nothing
+// written) when they are equal. The plain form compares, then copies.
+bool CopyChangedRowReference(std::uint32_t* target, const std::uint32_t* source, int count);
 
 // Blend a row at one weight (level + 1, 1..256), skipping mask-coloured source pixels.
 void BlendRowReference(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
@@ -50,8 +60,14 @@ void AlphaBlendRowAvx2(std::uint32_t* target, const std::uint32_t* source, int c
 void AlphaBlendRowsAvx2(const PixelRows& rows);
 void BlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
 void BlendRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
+void OpaqueRowSse2(std::uint32_t* target, const std::uint32_t* source, int count);
+void OpaqueRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count);
+void OpaqueRowsAvx2(const PixelRows& rows);
+void AlphaBlendRunsAvx2(const PixelRows& rows, const RunTable& table, int sourceX, int sourceY);
+bool CopyChangedRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count);
 void FillRowSse2(std::uint32_t* target, int count, std::uint32_t colour);
 void FillRowAvx2(std::uint32_t* target, int count, std::uint32_t colour);
+void FillRowsAvx2(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows, std::uint32_t colour);
 #endif
 
 // The row kernels that drawing runs: the widest forms this processor has, chosen once.
@@ -61,16 +77,34 @@ struct RowKernels {
     void (*alphaBlend)(std::uint32_t* target, const std::uint32_t* source, int count);
     void (*blend)(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
     void (*fill)(std::uint32_t* target, int count, std::uint32_t colour);
+    void (*opaqueRows)(const PixelRows& rows);
+    void (*opaque)(std::uint32_t* target, const std::uint32_t* source, int count);
+    bool (*copyChanged)(std::uint32_t* target, const std::uint32_t* source, int count);
+    // A block by the source's runs; the block's columns start at (sourceX, sourceY) of the
+    // image the table was made from.
+    void (*alphaBlendRuns)(const PixelRows& rows, const RunTable& table, int sourceX, int sourceY);
+    // `count` pixels in each of `rows` rows, `pitch` bytes apart.
+    void (*fillRows)(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows, std::uint32_t colour);
 };
+
+// The runs walk through the chosen one-row kernels: the form for processors without a
+// wider one, and the reference the wider one is tested against.
+void AlphaBlendRunsByRows(const PixelRows& rows, const RunTable& table, int sourceX, int sourceY);
 const RowKernels& ChosenRowKernels();
 
-// `count` pixels of a row set to `colour`.
+// `count` pixels of a row set to `colour`; and the same in `rows` rows `pitch` bytes apart.
 inline void FillRow(std::uint32_t* target, int count, std::uint32_t colour) {
     ChosenRowKernels().fill(target, count, colour);
 }
+inline void FillRows(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows, std::uint32_t colour) {
+    ChosenRowKernels().fillRows(first, pitch, count, rows, colour);
+}
 
 // The blits' work on a surface, the source's top-left at (left, top) in surface pixels.
-void AlphaBlitAt(const Surface& surface, std::int64_t left, std::int64_t top, const ImageBuffer* source);
+// The alpha blit follows `table`, the source's current run table (RunTable.h), or blends
+// every pixel without one: both give the same pixels.
+void AlphaBlitAt(const Surface& surface, std::int64_t left, std::int64_t top, const ImageBuffer* source,
+                 const RunTable* table);
 void BlendBlitAt(const Surface& surface, std::int64_t left, std::int64_t top, const ImageBuffer* source,
                  int level);
 

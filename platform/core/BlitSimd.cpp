@@ -12,10 +12,13 @@
 // Two shortcuts of the alpha blend, both exact: pixels with alpha 0 leave the target as it
 // is; and at alpha 255 the rule is floor((d + 255 s) / 256) = s - (s > d ? 1 : 0) per
 // channel (not a plain copy), which needs no multiplication.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/core/Blit.h"
 #include "platform/core/ImageBuffer.h"
+#include "platform/core/RunTable.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -45,11 +48,18 @@ inline void AlphaWeightsSse2(__m128i s, __m128i& wLo, __m128i& wHi) {
     wHi = _mm_slli_epi16(_mm_unpackhi_epi8(spread, _mm_setzero_si128()), 1);
 }
 
+// Four pixels all at alpha 255: s - (s > d ? 1 : 0) in each colour byte, d's alpha byte.
+inline __m128i OpaqueSse2(__m128i d, __m128i s) {
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i notBelow = _mm_cmpeq_epi8(_mm_max_epu8(d, s), d);  // d >= s
+    const __m128i mixed = _mm_add_epi8(s, _mm_xor_si128(notBelow, _mm_set1_epi32(-1)));
+    return _mm_or_si128(_mm_andnot_si128(alphaBytes, mixed), _mm_and_si128(alphaBytes, d));
+}
+
 }  // namespace
 
 void AlphaBlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int count) {
     const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i ones = _mm_set1_epi32(-1);
     int i = 0;
     for (; i + 4 <= count; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
@@ -59,10 +69,7 @@ void AlphaBlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int c
         if (clear == 0xFFFF) continue;
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i));
         if (opaque == 0xFFFF) {
-            const __m128i notBelow = _mm_cmpeq_epi8(_mm_max_epu8(d, s), d);  // d >= s
-            const __m128i mixed = _mm_add_epi8(s, _mm_xor_si128(notBelow, ones));
-            const __m128i out = _mm_or_si128(_mm_andnot_si128(alphaBytes, mixed), _mm_and_si128(alphaBytes, d));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), out);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), OpaqueSse2(d, s));
             continue;
         }
         __m128i wLo, wHi;
@@ -70,6 +77,16 @@ void AlphaBlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int c
         _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), MixSse2(d, s, wLo, wHi));
     }
     AlphaBlendRowReference(target + i, source + i, count - i);
+}
+
+void OpaqueRowSse2(std::uint32_t* target, const std::uint32_t* source, int count) {
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        auto* at = reinterpret_cast<__m128i*>(target + i);
+        _mm_storeu_si128(at, OpaqueSse2(_mm_loadu_si128(at),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i))));
+    }
+    OpaqueRowReference(target + i, source + i, count - i);
 }
 
 void BlendRowSse2(std::uint32_t* target, const std::uint32_t* source, int count, int weight) {
@@ -105,13 +122,14 @@ namespace {
 // lies in 0..255, so adding modulo 256 is exact. The alpha byte gains nothing.
 __attribute__((target("avx2"))) inline __m256i MixEvenOdd(__m256i d, __m256i s, __m256i weightHigh,
                                                           __m256i weightLow) {
-    const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i greenByte = _mm256_set1_epi32(0x0000FF00);
+    const __m256i oddBytes = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    const __m256i rgbBytes = _mm256_set1_epi32(0x00FFFFFF);
     const __m256i odd = _mm256_sub_epi16(_mm256_srli_epi16(s, 8), _mm256_srli_epi16(d, 8));
     const __m256i evenAndCarry = _mm256_mulhi_epu16(_mm256_sub_epi16(s, d), weightHigh);
     const __m256i oddProduct = _mm256_mullo_epi16(odd, weightLow);
     const __m256i even = _mm256_sub_epi16(evenAndCarry, oddProduct);
-    const __m256i gain = _mm256_or_si256(_mm256_and_si256(even, lowBytes), _mm256_and_si256(oddProduct, greenByte));
+    // Low bytes from `even`, high bytes from `oddProduct`, then the alpha byte's gain dropped.
+    const __m256i gain = _mm256_and_si256(_mm256_blendv_epi8(even, oddProduct, oddBytes), rgbBytes);
     return _mm256_add_epi8(d, gain);
 }
 
@@ -181,6 +199,117 @@ void AlphaBlendRowAvx2(std::uint32_t* target, const std::uint32_t* source, int c
 
 namespace {
 
+// The general mix and the opaque one as types, so that one row loop serves both.
+struct MixEight {
+    __attribute__((target("avx2"), always_inline)) static inline __m256i Of(__m256i d, __m256i s) {
+        return AlphaMixAvx2(d, s);
+    }
+};
+struct OpaqueEight {
+    __attribute__((target("avx2"), always_inline)) static inline __m256i Of(__m256i d, __m256i s) {
+        return OpaqueAvx2(d, s);
+    }
+};
+
+// A run of `count` pixels by one kind of mix, eight a step. From eight pixels on, a ragged
+// end is done as the last eight pixels, mixed first from the target as it was and stored
+// last over the steps' own pixels, which they overlap with the same values: no masked
+// store, which would hold up the loads of the next run in the row until it left the
+// store queue.
+template <typename Eight>
+__attribute__((target("avx2"), always_inline)) inline void RunAvx2(std::uint32_t* target,
+                                                                   const std::uint32_t* source, int count) {
+    const auto at = [target](int i) { return reinterpret_cast<__m256i*>(target + i); };
+    const auto from = [source](int i) { return reinterpret_cast<const __m256i*>(source + i); };
+    if (count >= 8) {
+        // Runs are mostly whole steps (RunTable.h): then there is no overlap to make.
+        const bool ragged = count % 8 != 0;
+        const __m256i last =
+            ragged ? Eight::Of(_mm256_loadu_si256(at(count - 8)), _mm256_loadu_si256(from(count - 8)))
+                   : _mm256_setzero_si256();
+        int i = 0;
+        for (; i + 16 <= count; i += 16) {
+            const __m256i d0 = _mm256_loadu_si256(at(i)), d1 = _mm256_loadu_si256(at(i + 8));
+            _mm256_storeu_si256(at(i), Eight::Of(d0, _mm256_loadu_si256(from(i))));
+            _mm256_storeu_si256(at(i + 8), Eight::Of(d1, _mm256_loadu_si256(from(i + 8))));
+        }
+        if (i + 8 <= count)
+            _mm256_storeu_si256(at(i), Eight::Of(_mm256_loadu_si256(at(i)), _mm256_loadu_si256(from(i))));
+        if (ragged) _mm256_storeu_si256(at(count - 8), last);
+        return;
+    }
+    if (count > 0) {
+        // Masked lanes read as 0 on both sides (nothing to mix) and are not written.
+        const __m256i mask =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(source), mask);
+        auto* to = reinterpret_cast<int*>(target);
+        _mm256_maskstore_epi32(to, mask, Eight::Of(_mm256_maskload_epi32(to, mask), s));
+    }
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void AlphaBlendRunsAvx2(const PixelRows& rows, const RunTable& table,
+                                                        int sourceX, int sourceY) {
+    const int from = sourceX, to = sourceX + rows.columns;
+    auto* targetRow = reinterpret_cast<std::uint8_t*>(rows.target);
+    const auto* sourceRow = reinterpret_cast<const std::uint8_t*>(rows.source);
+    for (int y = 0; y < rows.rows; ++y, targetRow += rows.targetPitch, sourceRow += rows.sourcePitch) {
+        const RowWork work = WorkForRow(table, sourceY + y, from, to);
+        if (work.kind == RunKind::Clear) continue;
+        auto* t = reinterpret_cast<std::uint32_t*>(targetRow) + (work.first - from);
+        const auto* s = reinterpret_cast<const std::uint32_t*>(sourceRow) + (work.first - from);
+        const int count = work.end - work.first;
+        if (!work.oneRun) {
+            AlphaRowAvx2(t, s, count);
+        } else if (work.kind == RunKind::Opaque) {
+            RunAvx2<OpaqueEight>(t, s, count);
+        } else {
+            RunAvx2<MixEight>(t, s, count);
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void OpaqueRowsAvx2(const PixelRows& rows) {
+    auto* target = reinterpret_cast<std::uint8_t*>(rows.target);
+    const auto* source = reinterpret_cast<const std::uint8_t*>(rows.source);
+    for (int y = 0; y < rows.rows; ++y, target += rows.targetPitch, source += rows.sourcePitch) {
+        RunAvx2<OpaqueEight>(reinterpret_cast<std::uint32_t*>(target),
+                             reinterpret_cast<const std::uint32_t*>(source), rows.columns);
+    }
+}
+
+__attribute__((target("avx2"))) void OpaqueRowAvx2(std::uint32_t* target, const std::uint32_t* source,
+                                                   int count) {
+    RunAvx2<OpaqueEight>(target, source, count);
+}
+
+// Compares 16 pixels a step; from the first step that differs on, the rest of the row is
+// copied (the equal pixels before it need no writing).
+__attribute__((target("avx2"))) bool CopyChangedRowAvx2(std::uint32_t* target, const std::uint32_t* source,
+                                                        int count) {
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const auto* a = reinterpret_cast<const __m256i*>(target + i);
+        const auto* b = reinterpret_cast<const __m256i*>(source + i);
+        const __m256i same =
+            _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_loadu_si256(a), _mm256_loadu_si256(b)),
+                             _mm256_cmpeq_epi32(_mm256_loadu_si256(a + 1), _mm256_loadu_si256(b + 1)));
+        if (_mm256_movemask_epi8(same) != -1) break;
+    }
+    if (i + 16 > count) {
+        // The last pixels (fewer than 16) decide alone.
+        for (; i < count && target[i] == source[i]; ++i) {
+        }
+        if (i == count) return false;
+    }
+    std::memcpy(target + i, source + i, static_cast<std::size_t>(count - i) * 4);
+    return true;
+}
+
+namespace {
+
 // Weight 256 takes the source's colour; every lower weight mixes.
 template <bool WholeWeight>
 __attribute__((target("avx2"))) int BlendEightsAvx2(std::uint32_t* target, const std::uint32_t* source, int count,
@@ -217,11 +346,35 @@ void FillRowSse2(std::uint32_t* target, int count, std::uint32_t colour) {
     for (; i < count; ++i) target[i] = colour;
 }
 
-__attribute__((target("avx2"))) void FillRowAvx2(std::uint32_t* target, int count, std::uint32_t colour) {
+// From eight pixels on: the first and the last eight unaligned, and between them aligned
+// stores, which never straddle two cache lines. Overlapping stores of one value are harmless.
+namespace {
+
+__attribute__((target("avx2"), always_inline)) inline void FillRowBodyAvx2(std::uint32_t* target, int count,
+                                                                           std::uint32_t colour) {
+    if (count < 8) {
+        FillRowSse2(target, count, colour);
+        return;
+    }
     const __m256i value = _mm256_set1_epi32(static_cast<int>(colour));
-    int i = 0;
-    for (; i + 8 <= count; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), value);
-    FillRowSse2(target + i, count - i, colour);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), value);
+    const auto misalignment = static_cast<int>(reinterpret_cast<std::uintptr_t>(target) & 31);
+    for (int i = ((32 - misalignment) & 31) / 4; i + 8 <= count; i += 8)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(target + i), value);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + count - 8), value);
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void FillRowAvx2(std::uint32_t* target, int count, std::uint32_t colour) {
+    FillRowBodyAvx2(target, count, colour);
+}
+
+__attribute__((target("avx2"))) void FillRowsAvx2(std::uint32_t* first, std::ptrdiff_t pitch, int count,
+                                                  int rows, std::uint32_t colour) {
+    auto* row = reinterpret_cast<std::uint8_t*>(first);
+    for (int y = 0; y < rows; ++y, row += pitch)
+        FillRowBodyAvx2(reinterpret_cast<std::uint32_t*>(row), count, colour);
 }
 
 }  // namespace platform

@@ -44,7 +44,8 @@ void FillRect(const Surface& s, Coord x1, Coord y1, Coord x2, Coord y2, std::uin
     if (left > right || top > bottom) return;
     const int first = static_cast<int>(left);
     const int count = static_cast<int>(right - left + 1);
-    for (int y = static_cast<int>(top); y <= static_cast<int>(bottom); ++y) FillRow(s.Row(y) + first, count, colour);
+    FillRows(s.Row(static_cast<int>(top)) + first, s.pitch, count, static_cast<int>(bottom - top + 1),
+             colour);
 }
 
 // ceil(n / d) for d > 0.

@@ -1,6 +1,6 @@
 // Creation and release of images. Each image's memory is one block: a 32-byte prefix
-// that remembers the block's pixel capacity and its version, the 32-byte header, then the
-// rows.
+// that remembers the block's pixel capacity, its version and its run table, the 32-byte
+// header, then the rows.
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "platform/core/Core.h"
 #include "platform/core/IdleWait.h"
 #include "platform/core/Platform.h"
+#include "platform/core/RunTable.h"
 
 namespace platform {
 
@@ -25,6 +26,7 @@ struct Prefix {
     std::uint64_t magic;
     std::uint64_t capacity;
     std::uint64_t version;
+    RunTable* runs;  // made on the first alpha blit from the image; nullptr before
 };
 static_assert(sizeof(Prefix) <= PrefixSize);
 
@@ -56,6 +58,24 @@ std::uint8_t* ImagePixelsForWriting(ImageBuffer* image) {
     return PixelBytes(image);
 }
 
+// The table is kept keyed by version rather than freed at each change: an image that
+// changes and is blitted again reuses its memory, and a stale table is never read.
+const RunTable* CurrentRunTable(const ImageBuffer* image) {
+    if (!RunTablesEnabled()) return nullptr;
+    Prefix* prefix = PrefixOf(image);
+    assert(prefix->magic == PrefixMagic && "blits take only images from CreateImage");
+    try {
+        if (prefix->runs == nullptr) prefix->runs = new RunTable;
+        if (prefix->runs->version != prefix->version) BuildRunTable(image, prefix->version, *prefix->runs);
+    } catch (const std::bad_alloc&) {
+        // Without memory for a table the blit works without one.
+        delete prefix->runs;
+        prefix->runs = nullptr;
+        return nullptr;
+    }
+    return prefix->runs;
+}
+
 ImageBuffer* CreateImage(int width, int height) {
     if (width < 1 || height < 1 || !ScreenOpen()) return nullptr;
     const std::int64_t pitch = PitchForWidth(width);
@@ -67,7 +87,7 @@ ImageBuffer* CreateImage(int width, int height) {
     void* block = std::aligned_alloc(BlockAlignment, blockSize);
     if (block == nullptr) return nullptr;
 
-    auto* prefix = new (block) Prefix{PrefixMagic, capacity, NextVersion()};
+    auto* prefix = new (block) Prefix{PrefixMagic, capacity, NextVersion(), nullptr};
     auto* image = new (static_cast<std::uint8_t*>(block) + PrefixSize) ImageBuffer{};
     (void)prefix;
     image->headerType = ImageHeaderType;
@@ -89,6 +109,8 @@ void DestroyImage(ImageBuffer* image) {
     Prefix* prefix = PrefixOf(image);
     assert(prefix->magic == PrefixMagic && "DestroyImage takes only images from CreateImage");
     NoteImageWrite();
+    delete prefix->runs;
+    prefix->runs = nullptr;
     prefix->magic = 0;
     std::free(prefix);
 }

@@ -1,11 +1,10 @@
 // The screen: two pages, the work-page select, the view, clear and page copy.
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <mutex>
 
-#include "platform/core/Core.h"
 #include "platform/core/Blit.h"
+#include "platform/core/Core.h"
 #include "platform/core/IdleWait.h"
 #include "platform/core/Platform.h"
 
@@ -126,7 +125,8 @@ void Clear() {
     const Surface& surface = access.surface;
     const ClipRect& view = surface.clip;
     const std::uint32_t colour = TheScreen().background;
-    for (int y = view.y1; y <= view.y2; ++y) FillRow(surface.Row(y) + view.x1, view.x2 - view.x1 + 1, colour);
+    FillRows(surface.Row(view.y1) + view.x1, surface.pitch, view.x2 - view.x1 + 1, view.y2 - view.y1 + 1,
+             colour);
 }
 
 void PageCopy() {
@@ -143,19 +143,18 @@ void PageCopy() {
     } else {
         const std::uint32_t* from = s.pages[s.workPage].data();
         std::uint32_t* to = s.pages[0].data();
-        const std::size_t bytes = static_cast<std::size_t>(s.view.x2 - s.view.x1 + 1) * 4;
+        const int columns = s.view.x2 - s.view.x1 + 1;
+        const auto copyChanged = ChosenRowKernels().copyChanged;
         std::lock_guard<std::mutex> hold(PageLock());
         int changedFrom = -1;
         // Only rows that differ are written and reported, so an unchanged frame costs the
-        // backend nothing to present.
+        // backend nothing to present. Each row is compared and, where it differs, copied in
+        // the same pass.
         for (int y = s.view.y1; y <= s.view.y2 + 1; ++y) {
             bool rowChanged = false;
             if (y <= s.view.y2) {
                 const std::size_t at = static_cast<std::size_t>(y) * s.width + s.view.x1;
-                if (std::memcmp(to + at, from + at, bytes) != 0) {
-                    std::memcpy(to + at, from + at, bytes);
-                    rowChanged = true;
-                }
+                rowChanged = copyChanged(to + at, from + at, columns);
             }
             if (rowChanged && changedFrom < 0) changedFrom = y;
             if (!rowChanged && changedFrom >= 0) {

@@ -2,6 +2,7 @@
 // its intro and one pass, with the work page cleared to a known colour first.
 #include <cstring>
 
+#include "platform/core/Core.h"
 #include "tests/game/BoardModel.h"
 #include "tests/game/GameHarness.h"
 
@@ -77,6 +78,7 @@ TEST_F(BoardView, BackgroundTilesFromItsCorner) {
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) platform::PixelRow(game->tileImage, y)[x] = tile(x, y);
     }
+    platform::NoteImageChanged(game->tileImage);  // written past the drawing calls
     ClearTo(Sentinel);
     game->DrawBackground();
     EXPECT_TRUE(PageMatches(harness::WorkPage(), 0, 0, 239, 289, [&](int x, int y) {

@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
-
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/core/Blit.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "platform/core/Core.h"
 #include "platform/core/Platform.h"
+#include "platform/headless/HeadlessBackend.h"
 #include "tests/unit/TestCanvas.h"
 
 namespace {
@@ -56,6 +56,7 @@ TEST_F(Blit, AlphaBlitOverLightAndDark) {
         target.Fill(0x00ABCDEF);
         target.At(1, 1) = Grey(0x5A, c.destination);  // its alpha byte must stay 0x5A
         source.At(0, 0) = Grey(c.alpha, c.source);
+        NoteImageChanged(source.Image());  // written past the drawing calls
         AlphaBlit(target.Target(), 1, 1, source.Image());
         EXPECT_EQ(target.At(1, 1), Grey(0x5A, c.result))
             << "alpha " << c.alpha << ", 0x" << std::hex << c.source << " over 0x" << c.destination;
@@ -209,6 +210,39 @@ TEST(BlitKernel, WideFormsMatchTheReferenceOnMixedRows) {
     }
 }
 #endif
+
+// Fills of every length from every offset within a 32-byte line, in blocks of rows apart
+// by a pitch wider than the rows: exactly their pixels take the colour, the guards round
+// them stay.
+TEST(BlitKernel, FillsWriteExactlyTheirPixelsFromEveryOffset) {
+    constexpr int Pitch = 96, Rows = 3;  // in pixels
+    alignas(32) std::uint32_t block[Pitch * Rows];
+    for (int offset = 0; offset < 8; ++offset) {
+        for (int count = 0; count <= 80; ++count) {
+            const auto check = [&](const char* name, auto fill) {
+                std::fill_n(block, Pitch * Rows, Sentinel);
+                fill(block + offset, count);
+                for (int i = 0; i < Pitch * Rows; ++i) {
+                    const int x = i % Pitch - offset;
+                    const bool inside = x >= 0 && x < count && (name[0] == 'r' || i < Pitch);
+                    ASSERT_EQ(block[i], inside ? 0x12345678u : Sentinel)
+                        << name << ": offset " << offset << ", count " << count << ", pixel " << i;
+                }
+            };
+            check("rows, chosen",
+                  [](std::uint32_t* t, int n) { FillRows(t, Pitch * 4, n, Rows, 0x12345678u); });
+            check("one row, chosen", [](std::uint32_t* t, int n) { FillRow(t, n, 0x12345678u); });
+#if defined(__x86_64__)
+            check("one row, SSE2", [](std::uint32_t* t, int n) { FillRowSse2(t, n, 0x12345678u); });
+            if (CpuHasAvx2()) {
+                check("rows, AVX2",
+                      [](std::uint32_t* t, int n) { FillRowsAvx2(t, Pitch * 4, n, Rows, 0x12345678u); });
+                check("one row, AVX2", [](std::uint32_t* t, int n) { FillRowAvx2(t, n, 0x12345678u); });
+            }
+#endif
+        }
+    }
+}
 
 // The block forms: rows of every width apart by pitches wider than the rows, so that a
 // wrong step from row to row, or a write past a row's end, shows in the pixels between.
