@@ -18,7 +18,7 @@
 #include "platform/core/Platform.h"
 #include "platform/core/RunTable.h"
 #include "platform/headless/HeadlessBackend.h"
-#include "tests/unit/BmpWriter.h"
+#include "tests/support/BmpWriter.h"
 
 namespace {
 
