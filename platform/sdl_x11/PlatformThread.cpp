@@ -143,6 +143,9 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
         inputOpcode_ = -1;
     }
     windowId_ = SDL_GetWindowID(window_);
+    // Known before the first drag, refused moves cost that drag nothing: it is handed over
+    // at its start instead of after a move judged to have failed.
+    movesRefused_ = features_.moveHandOver && WindowManagerRefusesMoves(display_);
     // SDL sets the no-decoration hint only when its atom already exists, which it does not
     // before a window manager has run.
     AskForNoDecorations(display_, xWindow_);
@@ -168,6 +171,7 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
 }
 
 void SdlX11Backend::DestroyTheWindow() {
+    EndQuickMoves();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
     windowId_ = 0;
@@ -176,6 +180,7 @@ void SdlX11Backend::DestroyTheWindow() {
 }
 
 bool SdlX11Backend::ServeRequest() {
+    SendQuickMove();
     Request work;
     {
         std::lock_guard<std::mutex> hold(requestLock_);
@@ -241,13 +246,42 @@ void SdlX11Backend::MoveWindow(int x, int y) {
             XSync(display_, False);
         }
         Pump(true);
-        if (arrived) return;
+        if (arrived) {
+            if (features_.moveHandOver && button != 0) {
+                // This drag's moves take: the rest go out without a wait, to where the
+                // window is asked to be.
+                std::lock_guard<std::mutex> hold(requestLock_);
+                quick_ = QuickMoves{true, x, y, false};
+            }
+            return;
+        }
         movesRefused_ = true;
         if (button == 0) return;
     }
     // From where the drag began, so that the step just refused is made up too.
     HandMoveToWindowManager(display_, xWindow_, button, pressRootX_, pressRootY_, pressTime_);
     handedButton_ = button;
+}
+
+void SdlX11Backend::SendQuickMove() {
+    int x = 0, y = 0;
+    {
+        std::lock_guard<std::mutex> hold(requestLock_);
+        if (!quick_.pending) return;
+        quick_.pending = false;
+        x = quick_.x;
+        y = quick_.y;
+    }
+    if (window_ == nullptr) return;
+    XMoveWindow(display_, xWindow_, x, y);
+    XFlush(display_);
+}
+
+void SdlX11Backend::EndQuickMoves() {
+    // A move the main thread left goes out before the window's position is read again.
+    SendQuickMove();
+    std::lock_guard<std::mutex> hold(requestLock_);
+    quick_ = QuickMoves{};
 }
 
 void SdlX11Backend::WaitForWork(bool timed, Clock::time_point until) {

@@ -96,6 +96,8 @@ private:
     void DestroyTheWindow();
     bool ServeRequest();
     void MoveWindow(int x, int y);
+    void SendQuickMove();
+    void EndQuickMoves();
     void WaitForWork(bool timed, Clock::time_point until);
 
     // Platform thread (X11Input.cpp).
@@ -112,6 +114,16 @@ private:
     void Present();
     void MarkAllRowsDirty();
 
+    // Moves of a drag once they are known to take: the main thread reads the position
+    // from here and leaves the next one here, and the platform thread sends it on without
+    // waiting for the server, so a move costs no round trip.
+    struct QuickMoves {
+        bool on = false;       // the drag's moves take; (x, y) is where the window is going
+        int x = 0;
+        int y = 0;
+        bool pending = false;  // (x, y) is still to be sent
+    };
+
     std::thread thread_;
     int wakeFd_ = -1;  // written to rouse the platform thread from its wait
 
@@ -121,6 +133,7 @@ private:
     bool started_ = false;       // guarded by requestLock_
     bool threadServing_ = false; // guarded by requestLock_
     std::string startError_;     // guarded by requestLock_
+    QuickMoves quick_;           // guarded by requestLock_
 
     std::vector<unsigned char> dirtyRows_;  // guarded by PageLock()
     bool anyDirty_ = false;                 // guarded by PageLock(): some row of dirtyRows_ is set

@@ -97,6 +97,8 @@ void SdlX11Backend::TranslateX(const XEvent& event) {
             }
             const std::int32_t code = ButtonCode(button.button);
             if (code == 0) return;
+            // A new drag may begin: its moves are judged afresh, from the real position.
+            EndQuickMoves();
             heldButtons_ |= 1u << button.button;
             pressRootX_ = button.x_root;
             pressRootY_ = button.y_root;
@@ -107,6 +109,12 @@ void SdlX11Backend::TranslateX(const XEvent& event) {
             hadPress_ = true;
             lastPressMs_ = nowMs;
             PushEvent({type, code, 0, 0, 0});
+            // Where moves are refused, the drag this press may begin is handed over at its
+            // first move, and a window manager that starts a handed move from where the
+            // pointer is then would leave out all the pointer did before: a move at the
+            // press's own position (no movement, so nothing a player sees) brings that first
+            // move before the pointer goes anywhere.
+            if (movesRefused_) QueueMove(button.x, button.y, button.x_root, button.y_root);
             return;
         }
         case ButtonRelease: {
