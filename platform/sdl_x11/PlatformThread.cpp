@@ -150,7 +150,8 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
     // before a window manager has run.
     AskForNoDecorations(display_, xWindow_);
     // Under Xwayland the compositor scales X programs itself.
-    scale_ = !features_.desktopScale || IsXwayland(display_) ? 1 : DesktopScale(XResourceManagerString(display_));
+    onXwayland_ = IsXwayland(display_);
+    scale_ = !features_.desktopScale || onXwayland_ ? 1 : DesktopScale(XResourceManagerString(display_));
     if (scale_ > 1) {
         SDL_SetWindowSize(window_, width * scale_, height * scale_);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
@@ -164,6 +165,7 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
     }
     haveLastRoot_ = false;
     heldButtons_ = 0;
+    pressedElsewhere_ = 0;
     handedButton_ = 0;
     MarkAllRowsDirty();
     Present();

@@ -107,6 +107,7 @@ private:
     void TranslateX(const XEvent& event);
     void QueueMove(double x, double y, double rootX, double rootY);
     void EndHandedMoveUnlessHeld(bool held);
+    void NoteButtonsSeenHeld(unsigned int state, Time time);
     void TranslateKey(const SDL_KeyboardEvent& key);
 
     // Platform thread (SdlPresenter.cpp).
@@ -156,10 +157,14 @@ private:
     bool haveLastRoot_ = false;
     int lastRootX_ = 0;
     int lastRootY_ = 0;
+    int lastMoveX_ = 0;              // the window position of the last move queued, page pixels
+    int lastMoveY_ = 0;
     bool hadPress_ = false;
     std::uint32_t lastPressMs_ = 0;
     int scale_ = 1;                  // screen pixels per page pixel, each way
     unsigned int heldButtons_ = 0;   // X buttons 1..3 held in the window, as bits 1 << n
+    unsigned int pressedElsewhere_ = 0;  // those of them whose press went to another window
+    bool onXwayland_ = false;
     bool movesRefused_ = false;      // a move of this window did not take: hand drags over
     unsigned int handedButton_ = 0;  // the X button of a drag the window manager moves, or 0
     int pressRootX_ = 0;             // where the last press was, on the desktop

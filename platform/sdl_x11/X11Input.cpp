@@ -71,6 +71,7 @@ void SdlX11Backend::TranslateX(const XEvent& event) {
             const XMotionEvent& motion = event.xmotion;
             if (motion.window != xWindow_) return;
             if (handedButton_ != 0) EndHandedMoveUnlessHeld((motion.state & (Button1Mask << (handedButton_ - 1))) != 0);
+            NoteButtonsSeenHeld(motion.state, motion.time);
             QueueMove(motion.x, motion.y, motion.x_root, motion.y_root);
             return;
         }
@@ -85,6 +86,14 @@ void SdlX11Backend::TranslateX(const XEvent& event) {
                 const bool inMask = static_cast<int>(handedButton_) < motion->buttons.mask_len * 8;
                 EndHandedMoveUnlessHeld(inMask && XIMaskIsSet(motion->buttons.mask, handedButton_));
             }
+            unsigned int state = 0;
+            for (unsigned int xButton = Button1; xButton <= Button3; ++xButton) {
+                if (static_cast<int>(xButton) < motion->buttons.mask_len * 8 &&
+                    XIMaskIsSet(motion->buttons.mask, xButton)) {
+                    state |= Button1Mask << (xButton - 1);
+                }
+            }
+            NoteButtonsSeenHeld(state, motion->time);
             QueueMove(motion->event_x, motion->event_y, motion->root_x, motion->root_y);
             return;
         }
@@ -122,6 +131,7 @@ void SdlX11Backend::TranslateX(const XEvent& event) {
             if (button.window != xWindow_) return;
             if (const std::int32_t code = ButtonCode(button.button); code != 0) {
                 heldButtons_ &= ~(1u << button.button);
+                pressedElsewhere_ &= ~(1u << button.button);
                 if (button.button == handedButton_) handedButton_ = 0;
                 PushEvent({EventButtonRelease, code, 0, 0, 0});
             }
@@ -135,6 +145,10 @@ void SdlX11Backend::TranslateX(const XEvent& event) {
             if (event.xcrossing.window == xWindow_ && handedButton_ != 0) {
                 EndHandedMoveUnlessHeld((event.xcrossing.state & (Button1Mask << (handedButton_ - 1))) != 0);
             }
+            if (event.xcrossing.window == xWindow_) NoteButtonsSeenHeld(event.xcrossing.state, event.xcrossing.time);
+            return;
+        case LeaveNotify:
+            if (event.xcrossing.window == xWindow_) NoteButtonsSeenHeld(event.xcrossing.state, event.xcrossing.time);
             return;
         case DestroyNotify:
             // Another program destroyed the window: there is nowhere left to draw.
@@ -158,6 +172,40 @@ void SdlX11Backend::EndHandedMoveUnlessHeld(bool held) {
     PushEvent({EventButtonRelease, code, 0, 0, 0});
 }
 
+void SdlX11Backend::NoteButtonsSeenHeld(unsigned int state, Time time) {
+    // Under one compositor, Xwayland sends a press that comes straight after the pointer
+    // jumped into the window to where the pointer was before the jump, and the release
+    // with it: the window sees only the pointer leave and come back with the button held.
+    // A window of its own X server with no window manager never sees this (a press in the
+    // window is the window's), so only Xwayland's is read this way.
+    if (!onXwayland_) return;
+    for (unsigned int xButton = Button1; xButton <= Button3; ++xButton) {
+        const unsigned int bit = 1u << xButton;
+        const bool held = (state & (Button1Mask << (xButton - 1))) != 0;
+        if (held && (heldButtons_ & bit) == 0) {
+            // Pressed where the pointer last was in the window, at the crossing's time.
+            heldButtons_ |= bit;
+            pressedElsewhere_ |= bit;
+            EndQuickMoves();
+            pressRootX_ = lastRootX_;
+            pressRootY_ = lastRootY_;
+            pressTime_ = time;
+            const auto nowMs = static_cast<std::uint32_t>(time);
+            const std::int32_t type = ClassifyPress(lastPressMs_, nowMs, hadPress_);
+            hadPress_ = true;
+            lastPressMs_ = nowMs;
+            PushEvent({type, ButtonCode(xButton), 0, 0, 0});
+            if (movesRefused_) PushEvent({EventMouseMove, lastMoveX_, lastMoveY_, 0, 0});
+        } else if (!held && (pressedElsewhere_ & bit) != 0) {
+            // Its release went where its press did.
+            pressedElsewhere_ &= ~bit;
+            heldButtons_ &= ~bit;
+            if (handedButton_ == xButton) handedButton_ = 0;
+            PushEvent({EventButtonRelease, ButtonCode(xButton), 0, 0, 0});
+        }
+    }
+}
+
 void SdlX11Backend::QueueMove(double x, double y, double rootX, double rootY) {
     if (dropMotion_) return;
     // Whole pixels as the core protocol counts them (the extension may report fractions),
@@ -173,6 +221,8 @@ void SdlX11Backend::QueueMove(double x, double y, double rootX, double rootY) {
     haveLastRoot_ = true;
     lastRootX_ = desktopX;
     lastRootY_ = desktopY;
+    lastMoveX_ = windowX;
+    lastMoveY_ = windowY;
     PushEvent({EventMouseMove, windowX, windowY, dx, dy});
 }
 

@@ -304,6 +304,9 @@ class Sway(Desktop):
     # where the pointer was before the jump, outside the window: a pointer moved as a hand
     # moves it, with motion inside the window before the press, clicks where it is.
     press_needs_motion_first = True
+    # Its handed moves start where the pointer is when they are asked for, a millisecond
+    # or two after the press.
+    hand_drag_bound = 3
 
     def launch(self):
         if not shutil.which("xhost"):
