@@ -13,7 +13,8 @@
 // pixel as a square block of that many screen pixels and pointer positions are mapped
 // back to page pixels; window positions and desktop movements stay in desktop pixels.
 // Where the window manager refuses the program's own moves (some Wayland compositors, for
-// X programs), the move of a drag is handed to the window manager instead.
+// X programs), the move of a drag is handed to the window manager instead; where a drag's
+// first move took, its later moves go to the server without waiting for it.
 // Leaves out: any GPU path, sound, text input, resizing and fullscreen; the window
 // manager's close request is ignored, since the game ends only by itself.
 //

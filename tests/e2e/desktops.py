@@ -291,6 +291,11 @@ class Mutter(Desktop):
         fields = self.read_display_file(report)
         self.wait_inner(fields[0], fields[1] if len(fields) > 1 else None)
         self.settle_pointer()
+        # Until the first press of its session, nested mutter passes on to its clients only
+        # the first motion of each entry into a window (any X client, xev among them, sees
+        # the press where the pointer entered): a click on the empty desktop ends that.
+        x, y = self.to_outer(OUTPUT_WIDTH - 20, 20)
+        self.outer.xdotool("mousemove", x, y, "sleep", 0.1, "click", 1, "sleep", 0.1)
 
 
 class Sway(Desktop):
