@@ -143,14 +143,16 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
         inputOpcode_ = -1;
     }
     windowId_ = SDL_GetWindowID(window_);
-    // Known before the first drag, refused moves cost that drag nothing: it is handed over
-    // at its start instead of after a move judged to have failed.
-    movesRefused_ = features_.moveHandOver && WindowManagerRefusesMoves(display_);
     // SDL sets the no-decoration hint only when its atom already exists, which it does not
     // before a window manager has run.
     AskForNoDecorations(display_, xWindow_);
     // Under Xwayland the compositor scales X programs itself.
     onXwayland_ = IsXwayland(display_);
+    // Through Xwayland the program's own moves are refused (weston, sway) or, where they
+    // take (mutter, kwin), the pointer motion while the window moves comes with positions
+    // off by the compositor's lag behind the move; the compositor moves the window by its
+    // own pointer exactly. So every drag there is handed over, from its start.
+    movesRefused_ = features_.moveHandOver && onXwayland_;
     scale_ = !features_.desktopScale || onXwayland_ ? 1 : DesktopScale(XResourceManagerString(display_));
     if (scale_ > 1) {
         SDL_SetWindowSize(window_, width * scale_, height * scale_);

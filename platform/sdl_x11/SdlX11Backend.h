@@ -107,6 +107,7 @@ private:
     void Translate(const SDL_Event& event);
     void TranslateX(const XEvent& event);
     void QueueMove(double x, double y, double rootX, double rootY);
+    void QueuePress(unsigned int xButton, int rootX, int rootY, Time time);
     void EndHandedMoveUnlessHeld(bool held);
     void NoteButtonsSeenHeld(unsigned int state, Time time);
     void TranslateKey(const SDL_KeyboardEvent& key);
@@ -166,7 +167,7 @@ private:
     unsigned int heldButtons_ = 0;   // X buttons 1..3 held in the window, as bits 1 << n
     unsigned int pressedElsewhere_ = 0;  // those of them whose press went to another window
     bool onXwayland_ = false;
-    bool movesRefused_ = false;      // a move of this window did not take: hand drags over
+    bool movesRefused_ = false;      // on Xwayland, or a move of this window did not take: hand drags over
     unsigned int handedButton_ = 0;  // the X button of a drag the window manager moves, or 0
     int pressRootX_ = 0;             // where the last press was, on the desktop
     int pressRootY_ = 0;

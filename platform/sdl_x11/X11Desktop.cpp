@@ -1,5 +1,5 @@
-// Xwayland, the no-decoration hint, the window manager's name, the window's real position
-// and the move handed to the window manager. Every function here runs on the platform thread.
+// Xwayland, the no-decoration hint, the window's real position and
+// the move handed to the window manager. Every function here runs on the platform thread.
 #include "platform/sdl_x11/X11Desktop.h"
 
 #include <X11/Xatom.h>
@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <string>
 #include <thread>
 
 namespace platform {
@@ -18,67 +17,7 @@ namespace {
 constexpr long MoveResizeMove = 8;
 constexpr long SourceApplication = 1;
 
-// The names window managers that refuse a program's moves give themselves
-// (_NET_WM_NAME of their _NET_SUPPORTING_WM_CHECK window).
-constexpr const char* MoveRefusingWindowManagers[] = {"Weston WM", "wlroots wm"};
-
-// Set while a request that may name a window gone meanwhile is made: its error is noted
-// instead of ending the program. Xlib's handlers take no context of their own.
-thread_local bool RequestFailed = false;
-
-int NoteError(Display*, XErrorEvent*) {
-    RequestFailed = true;
-    return 0;
-}
-
-// A property of `window` (none when the window is gone or has no such property).
-std::string ReadProperty(Display* display, Window window, Atom property, Atom type) {
-    Atom gotType = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string value;
-    if (XGetWindowProperty(display, window, property, 0, 64, False, type, &gotType, &format, &count, &after,
-                           &data) == Success &&
-        data != nullptr && gotType == type) {
-        const unsigned long bytes = count * static_cast<unsigned long>(format == 32 ? sizeof(long) : format / 8);
-        value.assign(reinterpret_cast<const char*>(data), bytes);
-    }
-    if (data != nullptr) XFree(data);
-    return value;
-}
-
-Window CheckWindow(Display* display, Window of) {
-    const std::string id = ReadProperty(display, of, XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False),
-                                        XA_WINDOW);
-    if (id.size() < sizeof(long)) return 0;
-    long window = 0;
-    std::memcpy(&window, id.data(), sizeof window);
-    return static_cast<Window>(window);
-}
-
 }  // namespace
-
-bool WindowManagerRefusesMoves(Display* display) {
-    // The check window of a window manager that has ended may be gone, or its id taken by
-    // another window: only one that names itself as its own check window counts.
-    XSync(display, False);
-    RequestFailed = false;
-    auto* const previous = XSetErrorHandler(&NoteError);
-    const Window check = CheckWindow(display, DefaultRootWindow(display));
-    std::string name;
-    if (check != 0 && CheckWindow(display, check) == check) {
-        name = ReadProperty(display, check, XInternAtom(display, "_NET_WM_NAME", False),
-                            XInternAtom(display, "UTF8_STRING", False));
-    }
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    if (RequestFailed) return false;
-    for (const char* refusing : MoveRefusingWindowManagers) {
-        if (name == refusing) return true;
-    }
-    return false;
-}
 
 bool IsXwayland(Display* display) {
     int opcode = 0, event = 0, error = 0;

@@ -15,12 +15,6 @@ bool IsXwayland(Display* display);
 // (one that starts later reads it when it takes the window over).
 void AskForNoDecorations(Display* display, Window window);
 
-// Whether the running window manager is one known to leave a program's own moves of its
-// window undone (Xwayland's under weston and under the wlroots compositors, sway among
-// them), by the name it gives itself. Known before the first drag, such a drag is handed
-// over from its start; others are still judged by their first move.
-bool WindowManagerRefusesMoves(Display* display);
-
 // Where the window's top-left pixel really is on the desktop, as the server knows it.
 bool RealPosition(Display* display, Window window, int& x, int& y);
 

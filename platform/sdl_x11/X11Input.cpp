@@ -106,19 +106,8 @@ void SdlX11Backend::TranslateX(const XEvent& event) {
             }
             const std::int32_t code = ButtonCode(button.button);
             if (code == 0) return;
-            // A new drag may begin: its moves are judged afresh, from the real position.
-            EndQuickMoves();
-            heldButtons_ |= 1u << button.button;
-            pressRootX_ = button.x_root;
-            pressRootY_ = button.y_root;
-            pressTime_ = button.time;
-            // The server's own time of the press: SDL's timestamps come in steps of the pump.
-            const auto nowMs = static_cast<std::uint32_t>(button.time);
-            const std::int32_t type = ClassifyPress(lastPressMs_, nowMs, hadPress_);
-            hadPress_ = true;
-            lastPressMs_ = nowMs;
-            PushEvent({type, code, 0, 0, 0});
-            // Where moves are refused, the drag this press may begin is handed over at its
+            QueuePress(button.button, button.x_root, button.y_root, button.time);
+            // Where drags are handed over, the drag this press may begin is handed over at its
             // first move, and a window manager that starts a handed move from where the
             // pointer is then would leave out all the pointer did before: a move at the
             // press's own position (no movement, so nothing a player sees) brings that first
@@ -145,10 +134,15 @@ void SdlX11Backend::TranslateX(const XEvent& event) {
             if (event.xcrossing.window == xWindow_ && handedButton_ != 0) {
                 EndHandedMoveUnlessHeld((event.xcrossing.state & (Button1Mask << (handedButton_ - 1))) != 0);
             }
-            if (event.xcrossing.window == xWindow_) NoteButtonsSeenHeld(event.xcrossing.state, event.xcrossing.time);
+            // Not the crossings a grab makes: those come with a press the window sees too.
+            if (event.xcrossing.window == xWindow_ && event.xcrossing.mode == NotifyNormal) {
+                NoteButtonsSeenHeld(event.xcrossing.state, event.xcrossing.time);
+            }
             return;
         case LeaveNotify:
-            if (event.xcrossing.window == xWindow_) NoteButtonsSeenHeld(event.xcrossing.state, event.xcrossing.time);
+            if (event.xcrossing.window == xWindow_ && event.xcrossing.mode == NotifyNormal) {
+                NoteButtonsSeenHeld(event.xcrossing.state, event.xcrossing.time);
+            }
             return;
         case DestroyNotify:
             // Another program destroyed the window: there is nowhere left to draw.
@@ -162,6 +156,21 @@ void SdlX11Backend::TranslateX(const XEvent& event) {
     }
 }
 
+void SdlX11Backend::QueuePress(unsigned int xButton, int rootX, int rootY, Time time) {
+    // A new drag may begin: its moves are judged afresh, from the real position.
+    EndQuickMoves();
+    heldButtons_ |= 1u << xButton;
+    pressRootX_ = rootX;
+    pressRootY_ = rootY;
+    pressTime_ = time;
+    // The server's own time of the press: SDL's timestamps come in steps of the pump.
+    const auto nowMs = static_cast<std::uint32_t>(time);
+    const std::int32_t type = ClassifyPress(lastPressMs_, nowMs, hadPress_);
+    hadPress_ = true;
+    lastPressMs_ = nowMs;
+    PushEvent({type, ButtonCode(xButton), 0, 0, 0});
+}
+
 void SdlX11Backend::EndHandedMoveUnlessHeld(bool held) {
     if (handedButton_ == 0 || held) return;
     // The window manager ended the move it was handed and kept the release to itself: the
@@ -173,30 +182,21 @@ void SdlX11Backend::EndHandedMoveUnlessHeld(bool held) {
 }
 
 void SdlX11Backend::NoteButtonsSeenHeld(unsigned int state, Time time) {
-    // Under one compositor, Xwayland sends a press that comes straight after the pointer
-    // jumped into the window to where the pointer was before the jump, and the release
-    // with it: the window sees only the pointer leave and come back with the button held.
-    // A window of its own X server with no window manager never sees this (a press in the
-    // window is the window's), so only Xwayland's is read this way.
+    // Under sway, Xwayland sends a press that comes straight after the pointer jumped into
+    // the window to where the pointer was before the jump, and the release with it: the
+    // window sees only the pointer leave and come back with the button held. On plain X a
+    // button comes in held only from a press made on another window, which is not the
+    // program's, so only Xwayland's is read this way.
     if (!onXwayland_) return;
     for (unsigned int xButton = Button1; xButton <= Button3; ++xButton) {
         const unsigned int bit = 1u << xButton;
         const bool held = (state & (Button1Mask << (xButton - 1))) != 0;
         if (held && (heldButtons_ & bit) == 0) {
-            // Pressed where the pointer last was in the window, at the crossing's time.
-            heldButtons_ |= bit;
+            // Pressed where the pointer last was in the window, at this event's time.
             pressedElsewhere_ |= bit;
-            EndQuickMoves();
-            pressRootX_ = lastRootX_;
-            pressRootY_ = lastRootY_;
-            pressTime_ = time;
-            const auto nowMs = static_cast<std::uint32_t>(time);
-            const std::int32_t type = ClassifyPress(lastPressMs_, nowMs, hadPress_);
-            hadPress_ = true;
-            lastPressMs_ = nowMs;
-            PushEvent({type, ButtonCode(xButton), 0, 0, 0});
+            QueuePress(xButton, lastRootX_, lastRootY_, time);
             if (movesRefused_) PushEvent({EventMouseMove, lastMoveX_, lastMoveY_, 0, 0});
-        } else if (!held && (pressedElsewhere_ & bit) != 0) {
+        } else if (!held && (pressedElsewhere_ & heldButtons_ & bit) != 0) {
             // Its release went where its press did.
             pressedElsewhere_ &= ~bit;
             heldButtons_ &= ~bit;

@@ -303,14 +303,8 @@ class Sway(Desktop):
     program = "sway"
     user = "nobody"  # it refuses to run as root
     # It ignores a program's own moves, and a move handed to it follows the pointer from
-    # where the pointer is when it is asked, not from where the drag began.
-    handed_move_starts_at_pointer = True
-    # Its Xwayland puts a press that comes straight after a jump into a window from far away
-    # where the pointer was before the jump, outside the window: a pointer moved as a hand
-    # moves it, with motion inside the window before the press, clicks where it is.
-    press_needs_motion_first = True
-    # Its handed moves start where the pointer is when they are asked for, a millisecond
-    # or two after the press.
+    # where the pointer is when it is asked (a millisecond or two after the press), not
+    # from where the drag began.
     hand_drag_bound = 3
 
     def launch(self):

@@ -195,14 +195,9 @@ class Scene:
         little more; returns where the window must be: moved by the last offset and no
         further."""
         sx, sy = self.outer_point(*TITLE_POINT)
-        chain = []
-        if getattr(self.desktop, "press_needs_motion_first", False):
-            # The pointer moves on the title bar before the press, as a hand's does.
-            chain += ["mousemove", sx - 1, sy, "sleep", 0.2]
-        chain += ["mousemove", sx, sy, "sleep", 0.15, "mousedown", button, "sleep", 0.1]
+        chain = ["mousemove", sx, sy, "sleep", 0.15, "mousedown", button, "sleep", 0.1]
         for step, (dx, dy) in enumerate(path[:-1]):
-            # A hand's drag starts with a small movement and a pause: the time a program
-            # takes to find that its own moves do not take and hand the drag over.
+            # A slow drag: a small first movement and a long pause, then steps 30 ms apart.
             chain += ["mousemove", sx + dx, sy + dy, "sleep", 0.3 if step == 0 else 0.03]
         dx, dy = path[-1]
         chain += ["sleep", 0.15, "mousemove", sx + dx, sy + dy, "sleep", 0.15, "mouseup", button, "sleep", 0.2,
@@ -252,11 +247,6 @@ class Scene:
         origin = (self.left, self.top)
         target = self.drag(path)
         moved = path[-1]
-        if getattr(self.desktop, "handed_move_starts_at_pointer", False):
-            # The first step, made before the program could know it was a drag, is lost:
-            # the window follows every later movement of the pointer exactly.
-            target = (target[0] - path[0][0], target[1] - path[0][1])
-            what += " (less its first step, which the window manager does not see)"
         try:
             # The pointer rests on the title bar: nothing is hovered.
             self.wait_drawn_at(target, self.frame(), what)
