@@ -103,6 +103,7 @@ private:
 
     // Platform thread (X11Input.cpp).
     void Pump(bool dropMotion);
+    void DropMoveNotices();
     static int Filter(void* backend, SDL_Event* event);
     void Translate(const SDL_Event& event);
     void TranslateX(const XEvent& event);

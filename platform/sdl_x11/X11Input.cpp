@@ -23,9 +23,40 @@ std::int32_t ButtonCode(unsigned int xButton) {
     }
 }
 
+// The window and its size, for the search below.
+struct WindowAndSize {
+    Window window;
+    int width;
+    int height;
+};
+
+// A notice that the window moved and kept its size. Called by Xlib for each queued event;
+// it may not call Xlib itself.
+Bool IsMoveNotice(Display*, XEvent* event, XPointer arg) {
+    const auto* of = reinterpret_cast<const WindowAndSize*>(arg);
+    return event->type == ConfigureNotify && event->xconfigure.window == of->window &&
+                   event->xconfigure.width == of->width && event->xconfigure.height == of->height
+               ? True
+               : False;
+}
+
 }  // namespace
 
+void SdlX11Backend::DropMoveNotices() {
+    // SDL answers each notice that the window moved with two round trips to the server, to
+    // keep a position that the backend never asks SDL for (it reads the server's own): a
+    // drag would pay them at every move. Notices that the size changed still reach SDL.
+    if (window_ == nullptr) return;
+    WindowAndSize of{xWindow_, 0, 0};
+    SDL_GetWindowSize(window_, &of.width, &of.height);
+    XEventsQueued(display_, QueuedAfterReading);
+    XEvent event;
+    while (XCheckIfEvent(display_, &event, &IsMoveNotice, reinterpret_cast<XPointer>(&of)) != False) {
+    }
+}
+
 void SdlX11Backend::Pump(bool dropMotion) {
+    DropMoveNotices();
     dropMotion_ = dropMotion;
     SDL_PumpEvents();
     dropMotion_ = false;
