@@ -149,9 +149,10 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
     // Under Xwayland the compositor scales X programs itself.
     onXwayland_ = IsXwayland(display_);
     // Through Xwayland the program's own moves are refused (weston, sway) or, where they
-    // take (mutter, kwin), the pointer motion while the window moves comes with positions
-    // off by the compositor's lag behind the move; the compositor moves the window by its
-    // own pointer exactly. So every drag there is handed over, from its start.
+    // take, the pointer motion that comes while the window moves can be placed by the
+    // compositor's lag behind the move (under mutter a fast drag overshot by up to three
+    // steps); the compositor moves the window by its own pointer exactly. So every drag
+    // there is handed over, from its start.
     movesRefused_ = features_.moveHandOver && onXwayland_;
     scale_ = !features_.desktopScale || onXwayland_ ? 1 : DesktopScale(XResourceManagerString(display_));
     if (scale_ > 1) {
