@@ -8,8 +8,10 @@ namespace platform {
 struct DesktopFeatures {
     // The main loop's pause lasts until something arrives while nothing changes.
     bool idleWait = true;
-    // Each move of the window is judged by where the server puts it; a drag whose moves
-    // do not take is handed to the window manager. Off: moves are only asked for.
+    // A drag's first move of the window is judged by where the server puts it (the rest
+    // then go out without a wait); a drag whose moves do not take, and any drag through
+    // Xwayland, is handed to the window manager. Off: every move is only asked for, and
+    // waited for.
     bool moveHandOver = true;
     // A resource database asking for 192 dpi or more scales the window. Off: never.
     bool desktopScale = true;

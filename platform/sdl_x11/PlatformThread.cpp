@@ -154,7 +154,14 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
     // before a window manager has run.
     AskForNoDecorations(display_, xWindow_);
     // Under Xwayland the compositor scales X programs itself.
-    scale_ = !features_.desktopScale || IsXwayland(display_) ? 1 : DesktopScale(XResourceManagerString(display_));
+    onXwayland_ = IsXwayland(display_);
+    // Through Xwayland the program's own moves are refused (weston, sway) or, where they
+    // take, the pointer motion that comes while the window moves can be placed by the
+    // compositor's lag behind the move (under mutter a fast drag overshot by up to three
+    // steps); the compositor moves the window by its own pointer exactly. So every drag
+    // there is handed over, from its start.
+    movesRefused_ = features_.moveHandOver && onXwayland_;
+    scale_ = !features_.desktopScale || onXwayland_ ? 1 : DesktopScale(XResourceManagerString(display_));
     if (scale_ > 1) {
         SDL_SetWindowSize(window_, width * scale_, height * scale_);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
@@ -168,6 +175,7 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
     }
     haveLastRoot_ = false;
     heldButtons_ = 0;
+    pressedElsewhere_ = 0;
     handedButton_ = 0;
     MarkAllRowsDirty();
     Present();
@@ -175,6 +183,7 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
 }
 
 void SdlX11Backend::DestroyTheWindow() {
+    EndQuickMoves();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
     windowId_ = 0;
@@ -183,6 +192,7 @@ void SdlX11Backend::DestroyTheWindow() {
 }
 
 bool SdlX11Backend::ServeRequest() {
+    SendQuickMove();
     Request work;
     {
         std::lock_guard<std::mutex> hold(requestLock_);
@@ -248,13 +258,42 @@ void SdlX11Backend::MoveWindow(int x, int y) {
             XSync(display_, False);
         }
         Pump(true);
-        if (arrived) return;
+        if (arrived) {
+            if (features_.moveHandOver && button != 0) {
+                // This drag's moves take: the rest go out without a wait, to where the
+                // window is asked to be.
+                std::lock_guard<std::mutex> hold(requestLock_);
+                quick_ = QuickMoves{true, x, y, false};
+            }
+            return;
+        }
         movesRefused_ = true;
         if (button == 0) return;
     }
     // From where the drag began, so that the step just refused is made up too.
     HandMoveToWindowManager(display_, xWindow_, button, pressRootX_, pressRootY_, pressTime_);
     handedButton_ = button;
+}
+
+void SdlX11Backend::SendQuickMove() {
+    int x = 0, y = 0;
+    {
+        std::lock_guard<std::mutex> hold(requestLock_);
+        if (!quick_.pending) return;
+        quick_.pending = false;
+        x = quick_.x;
+        y = quick_.y;
+    }
+    if (window_ == nullptr) return;
+    XMoveWindow(display_, xWindow_, x, y);
+    XFlush(display_);
+}
+
+void SdlX11Backend::EndQuickMoves() {
+    // A move the main thread left goes out before the window's position is read again.
+    SendQuickMove();
+    std::lock_guard<std::mutex> hold(requestLock_);
+    quick_ = QuickMoves{};
 }
 
 void SdlX11Backend::WaitForWork(bool timed, Clock::time_point until) {

@@ -80,12 +80,37 @@ void SdlX11Backend::OpenWindow(int width, int height) {
 }
 
 void SdlX11Backend::GetWindowPosition(int& x, int& y) {
+    {
+        std::lock_guard<std::mutex> hold(requestLock_);
+        if (quick_.on) {
+            x = quick_.x;
+            y = quick_.y;
+            return;
+        }
+    }
     const Request result = Call(RequestKind::GetPosition);
     x = result.ok ? result.a : 0;
     y = result.ok ? result.b : 0;
 }
 
-void SdlX11Backend::SetWindowPosition(int x, int y) { Call(RequestKind::SetPosition, x, y); }
+void SdlX11Backend::SetWindowPosition(int x, int y) {
+    bool quick = false;
+    {
+        std::lock_guard<std::mutex> hold(requestLock_);
+        if (quick_.on) {
+            quick_.x = x;
+            quick_.y = y;
+            quick_.pending = true;
+            quick = true;
+        }
+    }
+    // A move left pending is sent before the platform thread serves anything else.
+    if (quick) {
+        Wake();
+        return;
+    }
+    Call(RequestKind::SetPosition, x, y);
+}
 
 bool SdlX11Backend::KeyDown(int scanCode) {
     return scanCode > 0 && scanCode < KeyCodeCount && keys_[static_cast<std::size_t>(scanCode)].load();

@@ -13,7 +13,8 @@
 // pixel as a square block of that many screen pixels and pointer positions are mapped
 // back to page pixels; window positions and desktop movements stay in desktop pixels.
 // Where the window manager refuses the program's own moves (some Wayland compositors, for
-// X programs), the move of a drag is handed to the window manager instead.
+// X programs), the move of a drag is handed to the window manager instead; where a drag's
+// first move took, its later moves go to the server without waiting for it.
 // Leaves out: any GPU path, sound, text input, resizing and fullscreen; the window
 // manager's close request is ignored, since the game ends only by itself.
 //
@@ -96,21 +97,36 @@ private:
     void DestroyTheWindow();
     bool ServeRequest();
     void MoveWindow(int x, int y);
+    void SendQuickMove();
+    void EndQuickMoves();
     void WaitForWork(bool timed, Clock::time_point until);
 
     // Platform thread (X11Input.cpp).
     void Pump(bool dropMotion);
+    void DropMoveNotices();
     static int Filter(void* backend, SDL_Event* event);
     void Translate(const SDL_Event& event);
     void TranslateX(const XEvent& event);
     void QueueMove(double x, double y, double rootX, double rootY);
+    void QueuePress(unsigned int xButton, int rootX, int rootY, Time time);
     void EndHandedMoveUnlessHeld(bool held);
+    void NoteButtonsSeenHeld(unsigned int state, Time time);
     void TranslateKey(const SDL_KeyboardEvent& key);
 
     // Platform thread (SdlPresenter.cpp).
     bool PresentDue(Clock::time_point now, Clock::time_point& when);
     void Present();
     void MarkAllRowsDirty();
+
+    // Moves of a drag once they are known to take: the main thread reads the position
+    // from here and leaves the next one here, and the platform thread sends it on without
+    // waiting for the server, so a move costs no round trip.
+    struct QuickMoves {
+        bool on = false;       // the drag's moves take; (x, y) is where the window is going
+        int x = 0;
+        int y = 0;
+        bool pending = false;  // (x, y) is still to be sent
+    };
 
     std::thread thread_;
     int wakeFd_ = -1;  // written to rouse the platform thread from its wait
@@ -121,6 +137,7 @@ private:
     bool started_ = false;       // guarded by requestLock_
     bool threadServing_ = false; // guarded by requestLock_
     std::string startError_;     // guarded by requestLock_
+    QuickMoves quick_;           // guarded by requestLock_
 
     std::vector<unsigned char> dirtyRows_;  // guarded by PageLock()
     bool anyDirty_ = false;                 // guarded by PageLock(): some row of dirtyRows_ is set
@@ -143,11 +160,15 @@ private:
     bool haveLastRoot_ = false;
     int lastRootX_ = 0;
     int lastRootY_ = 0;
+    int lastMoveX_ = 0;              // the window position of the last move queued, page pixels
+    int lastMoveY_ = 0;
     bool hadPress_ = false;
     std::uint32_t lastPressMs_ = 0;
     int scale_ = 1;                  // screen pixels per page pixel, each way
     unsigned int heldButtons_ = 0;   // X buttons 1..3 held in the window, as bits 1 << n
-    bool movesRefused_ = false;      // a move of this window did not take: hand drags over
+    unsigned int pressedElsewhere_ = 0;  // those of them whose press went to another window
+    bool onXwayland_ = false;
+    bool movesRefused_ = false;      // on Xwayland, or a move of this window did not take: hand drags over
     unsigned int handedButton_ = 0;  // the X button of a drag the window manager moves, or 0
     int pressRootX_ = 0;             // where the last press was, on the desktop
     int pressRootY_ = 0;

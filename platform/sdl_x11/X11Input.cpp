@@ -23,9 +23,40 @@ std::int32_t ButtonCode(unsigned int xButton) {
     }
 }
 
+// The window and its size, for the search below.
+struct WindowAndSize {
+    Window window;
+    int width;
+    int height;
+};
+
+// A notice that the window moved and kept its size. Called by Xlib for each queued event;
+// it may not call Xlib itself.
+Bool IsMoveNotice(Display*, XEvent* event, XPointer arg) {
+    const auto* of = reinterpret_cast<const WindowAndSize*>(arg);
+    return event->type == ConfigureNotify && event->xconfigure.window == of->window &&
+                   event->xconfigure.width == of->width && event->xconfigure.height == of->height
+               ? True
+               : False;
+}
+
 }  // namespace
 
+void SdlX11Backend::DropMoveNotices() {
+    // SDL answers each notice that the window moved with two round trips to the server, to
+    // keep a position that the backend never asks SDL for (it reads the server's own): a
+    // drag would pay them at every move. Notices that the size changed still reach SDL.
+    if (window_ == nullptr) return;
+    WindowAndSize of{xWindow_, 0, 0};
+    SDL_GetWindowSize(window_, &of.width, &of.height);
+    XEventsQueued(display_, QueuedAfterReading);
+    XEvent event;
+    while (XCheckIfEvent(display_, &event, &IsMoveNotice, reinterpret_cast<XPointer>(&of)) != False) {
+    }
+}
+
 void SdlX11Backend::Pump(bool dropMotion) {
+    DropMoveNotices();
     dropMotion_ = dropMotion;
     SDL_PumpEvents();
     dropMotion_ = false;
@@ -71,6 +102,7 @@ void SdlX11Backend::TranslateX(const XEvent& event) {
             const XMotionEvent& motion = event.xmotion;
             if (motion.window != xWindow_) return;
             if (handedButton_ != 0) EndHandedMoveUnlessHeld((motion.state & (Button1Mask << (handedButton_ - 1))) != 0);
+            NoteButtonsSeenHeld(motion.state, motion.time);
             QueueMove(motion.x, motion.y, motion.x_root, motion.y_root);
             return;
         }
@@ -85,6 +117,14 @@ void SdlX11Backend::TranslateX(const XEvent& event) {
                 const bool inMask = static_cast<int>(handedButton_) < motion->buttons.mask_len * 8;
                 EndHandedMoveUnlessHeld(inMask && XIMaskIsSet(motion->buttons.mask, handedButton_));
             }
+            unsigned int state = 0;
+            for (unsigned int xButton = Button1; xButton <= Button3; ++xButton) {
+                if (static_cast<int>(xButton) < motion->buttons.mask_len * 8 &&
+                    XIMaskIsSet(motion->buttons.mask, xButton)) {
+                    state |= Button1Mask << (xButton - 1);
+                }
+            }
+            NoteButtonsSeenHeld(state, motion->time);
             QueueMove(motion->event_x, motion->event_y, motion->root_x, motion->root_y);
             return;
         }
@@ -97,16 +137,13 @@ void SdlX11Backend::TranslateX(const XEvent& event) {
             }
             const std::int32_t code = ButtonCode(button.button);
             if (code == 0) return;
-            heldButtons_ |= 1u << button.button;
-            pressRootX_ = button.x_root;
-            pressRootY_ = button.y_root;
-            pressTime_ = button.time;
-            // The server's own time of the press: SDL's timestamps come in steps of the pump.
-            const auto nowMs = static_cast<std::uint32_t>(button.time);
-            const std::int32_t type = ClassifyPress(lastPressMs_, nowMs, hadPress_);
-            hadPress_ = true;
-            lastPressMs_ = nowMs;
-            PushEvent({type, code, 0, 0, 0});
+            QueuePress(button.button, button.x_root, button.y_root, button.time);
+            // Where drags are handed over, the drag this press may begin is handed over at its
+            // first move, and a window manager that starts a handed move from where the
+            // pointer is then would leave out all the pointer did before: a move at the
+            // press's own position (no movement, so nothing a player sees) brings that first
+            // move before the pointer goes anywhere.
+            if (movesRefused_) QueueMove(button.x, button.y, button.x_root, button.y_root);
             return;
         }
         case ButtonRelease: {
@@ -114,6 +151,7 @@ void SdlX11Backend::TranslateX(const XEvent& event) {
             if (button.window != xWindow_) return;
             if (const std::int32_t code = ButtonCode(button.button); code != 0) {
                 heldButtons_ &= ~(1u << button.button);
+                pressedElsewhere_ &= ~(1u << button.button);
                 if (button.button == handedButton_) handedButton_ = 0;
                 PushEvent({EventButtonRelease, code, 0, 0, 0});
             }
@@ -126,6 +164,15 @@ void SdlX11Backend::TranslateX(const XEvent& event) {
             // down: that one ends nothing.
             if (event.xcrossing.window == xWindow_ && handedButton_ != 0) {
                 EndHandedMoveUnlessHeld((event.xcrossing.state & (Button1Mask << (handedButton_ - 1))) != 0);
+            }
+            // Not the crossings a grab makes: those come with a press the window sees too.
+            if (event.xcrossing.window == xWindow_ && event.xcrossing.mode == NotifyNormal) {
+                NoteButtonsSeenHeld(event.xcrossing.state, event.xcrossing.time);
+            }
+            return;
+        case LeaveNotify:
+            if (event.xcrossing.window == xWindow_ && event.xcrossing.mode == NotifyNormal) {
+                NoteButtonsSeenHeld(event.xcrossing.state, event.xcrossing.time);
             }
             return;
         case DestroyNotify:
@@ -140,6 +187,21 @@ void SdlX11Backend::TranslateX(const XEvent& event) {
     }
 }
 
+void SdlX11Backend::QueuePress(unsigned int xButton, int rootX, int rootY, Time time) {
+    // A new drag may begin: its moves are judged afresh, from the real position.
+    EndQuickMoves();
+    heldButtons_ |= 1u << xButton;
+    pressRootX_ = rootX;
+    pressRootY_ = rootY;
+    pressTime_ = time;
+    // The server's own time of the press: SDL's timestamps come in steps of the pump.
+    const auto nowMs = static_cast<std::uint32_t>(time);
+    const std::int32_t type = ClassifyPress(lastPressMs_, nowMs, hadPress_);
+    hadPress_ = true;
+    lastPressMs_ = nowMs;
+    PushEvent({type, ButtonCode(xButton), 0, 0, 0});
+}
+
 void SdlX11Backend::EndHandedMoveUnlessHeld(bool held) {
     if (handedButton_ == 0 || held) return;
     // The window manager ended the move it was handed and kept the release to itself: the
@@ -148,6 +210,31 @@ void SdlX11Backend::EndHandedMoveUnlessHeld(bool held) {
     heldButtons_ &= ~(1u << handedButton_);
     handedButton_ = 0;
     PushEvent({EventButtonRelease, code, 0, 0, 0});
+}
+
+void SdlX11Backend::NoteButtonsSeenHeld(unsigned int state, Time time) {
+    // Under sway, Xwayland sends a press that comes straight after the pointer jumped into
+    // the window to where the pointer was before the jump, and the release with it: the
+    // window sees only the pointer leave and come back with the button held. On plain X a
+    // button comes in held only from a press made on another window, which is not the
+    // program's, so only Xwayland's is read this way.
+    if (!onXwayland_) return;
+    for (unsigned int xButton = Button1; xButton <= Button3; ++xButton) {
+        const unsigned int bit = 1u << xButton;
+        const bool held = (state & (Button1Mask << (xButton - 1))) != 0;
+        if (held && (heldButtons_ & bit) == 0) {
+            // Pressed where the pointer last was in the window, at this event's time.
+            pressedElsewhere_ |= bit;
+            QueuePress(xButton, lastRootX_, lastRootY_, time);
+            if (movesRefused_) PushEvent({EventMouseMove, lastMoveX_, lastMoveY_, 0, 0});
+        } else if (!held && (pressedElsewhere_ & heldButtons_ & bit) != 0) {
+            // Its release went where its press did.
+            pressedElsewhere_ &= ~bit;
+            heldButtons_ &= ~bit;
+            if (handedButton_ == xButton) handedButton_ = 0;
+            PushEvent({EventButtonRelease, ButtonCode(xButton), 0, 0, 0});
+        }
+    }
 }
 
 void SdlX11Backend::QueueMove(double x, double y, double rootX, double rootY) {
@@ -165,6 +252,8 @@ void SdlX11Backend::QueueMove(double x, double y, double rootX, double rootY) {
     haveLastRoot_ = true;
     lastRootX_ = desktopX;
     lastRootY_ = desktopY;
+    lastMoveX_ = windowX;
+    lastMoveY_ = windowY;
     PushEvent({EventMouseMove, windowX, windowY, dx, dy});
 }
 

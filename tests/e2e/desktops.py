@@ -291,6 +291,11 @@ class Mutter(Desktop):
         fields = self.read_display_file(report)
         self.wait_inner(fields[0], fields[1] if len(fields) > 1 else None)
         self.settle_pointer()
+        # Until the first press of its session, nested mutter passes on to its clients only
+        # the first motion of each entry into a window (any X client, xev among them, sees
+        # the press where the pointer entered): a click on the empty desktop ends that.
+        x, y = self.to_outer(OUTPUT_WIDTH - 20, 20)
+        self.outer.xdotool("mousemove", x, y, "sleep", 0.1, "click", 1, "sleep", 0.1)
 
 
 class Sway(Desktop):
@@ -298,12 +303,9 @@ class Sway(Desktop):
     program = "sway"
     user = "nobody"  # it refuses to run as root
     # It ignores a program's own moves, and a move handed to it follows the pointer from
-    # where the pointer is when it is asked, not from where the drag began.
-    handed_move_starts_at_pointer = True
-    # Its Xwayland puts a press that comes straight after a jump into a window from far away
-    # where the pointer was before the jump, outside the window: a pointer moved as a hand
-    # moves it, with motion inside the window before the press, clicks where it is.
-    press_needs_motion_first = True
+    # where the pointer is when it is asked (a millisecond or two after the press), not
+    # from where the drag began.
+    hand_drag_bound = 3
 
     def launch(self):
         if not shutil.which("xhost"):

@@ -31,6 +31,12 @@ INTRO_SECONDS = 2.0
 TITLE_POINT = (60, 10)
 # Compositors may animate a window into place; moves must have settled within this.
 SETTLE_SECONDS = 5.0
+# A hand's drag: small motions on the title bar before the press (offsets from the grab
+# point), then fast even steps.
+HAND_MOTIONS = [(-6, 3), (-3, 1)]
+HAND_STEPS = 10
+HAND_STEP_SECONDS = 0.015
+HAND_DRAGS = [(137, 65), (-60, 40), (-77, -105)]
 # The row of the title bar with the deepest red: the same on every frame and board, so
 # it finds the window on a screen whose content is unknown.
 MARK_ROW = 26
@@ -189,14 +195,9 @@ class Scene:
         little more; returns where the window must be: moved by the last offset and no
         further."""
         sx, sy = self.outer_point(*TITLE_POINT)
-        chain = []
-        if getattr(self.desktop, "press_needs_motion_first", False):
-            # The pointer moves on the title bar before the press, as a hand's does.
-            chain += ["mousemove", sx - 1, sy, "sleep", 0.2]
-        chain += ["mousemove", sx, sy, "sleep", 0.15, "mousedown", button, "sleep", 0.1]
+        chain = ["mousemove", sx, sy, "sleep", 0.15, "mousedown", button, "sleep", 0.1]
         for step, (dx, dy) in enumerate(path[:-1]):
-            # A hand's drag starts with a small movement and a pause: the time a program
-            # takes to find that its own moves do not take and hand the drag over.
+            # A slow drag: a small first movement and a long pause, then steps 30 ms apart.
             chain += ["mousemove", sx + dx, sy + dy, "sleep", 0.3 if step == 0 else 0.03]
         dx, dy = path[-1]
         chain += ["sleep", 0.15, "mousemove", sx + dx, sy + dy, "sleep", 0.15, "mouseup", button, "sleep", 0.2,
@@ -205,15 +206,47 @@ class Scene:
         self.outer.xdotool(*chain)
         return self.left + dx, self.top + dy
 
+    def hand_drag(self, moved, motion_first=True):
+        """A drag as a hand makes it, fast: unless `motion_first` is false (a jump onto the
+        grab point and a press), two small motions on the title bar and one onto the grab
+        point, a rest, the press, HAND_STEPS even steps HAND_STEP_SECONDS apart to `moved`
+        (desktop pixels), a rest and the release; then the pointer goes to rest off the
+        window. Returns where the window must be."""
+        sx, sy = self.outer_point(*TITLE_POINT)
+        chain = []
+        if motion_first:
+            for ox, oy in HAND_MOTIONS:
+                chain += ["mousemove", sx + ox, sy + oy, "sleep", 0.05]
+        chain += ["mousemove", sx, sy, "sleep", 0.08, "mousedown", 1]
+        for step in range(1, HAND_STEPS + 1):
+            chain += ["sleep", HAND_STEP_SECONDS, "mousemove", sx + moved[0] * step // HAND_STEPS,
+                      sy + moved[1] * step // HAND_STEPS]
+        chain += ["sleep", 0.06, "mouseup", 1, "sleep", 0.2, "mousemove", *self.desktop.rest_point()]
+        self.outer.xdotool(*chain)
+        return self.left + moved[0], self.top + moved[1]
+
+    def check_near(self, target, bound, what, timeout=SETTLE_SECONDS):
+        """Waits until the window shows its frame with its corner within `bound` pixels of
+        `target` each way; the failure says where it is instead."""
+        picture = self.frame()
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = self.full_shot()
+            where = self.find_mark(shot)
+            if where and max(abs(where[0] - target[0]), abs(where[1] - target[1])) <= bound and \
+                    self.shows(shot, *where, picture):
+                self.left, self.top = where
+                return where
+            if time.monotonic() > deadline:
+                place = f"its title bar is at {where}" if where else "its title bar is nowhere on the outer screen"
+                raise HarnessError(f"{self.desktop.name}: {what}: the window should be within {bound} px of "
+                                   f"{target}, but {place}")
+            time.sleep(0.02)
+
     def check_drag(self, path, what):
         origin = (self.left, self.top)
         target = self.drag(path)
         moved = path[-1]
-        if getattr(self.desktop, "handed_move_starts_at_pointer", False):
-            # The first step, made before the program could know it was a drag, is lost:
-            # the window follows every later movement of the pointer exactly.
-            target = (target[0] - path[0][0], target[1] - path[0][1])
-            what += " (less its first step, which the window manager does not see)"
         try:
             # The pointer rests on the title bar: nothing is hovered.
             self.wait_drawn_at(target, self.frame(), what)
@@ -266,6 +299,19 @@ class DragTests:
         # The second drag starts from where the window really is; a program that kept
         # a wrong idea of its position would jump.
         scene.check_drag([(-10, 6), (-40, 20), (-75, 31), (-97, 40)], "the second drag")
+
+    def test_hand_drags_land_from_the_first_and_after_a_jump_and_press(self):
+        scene = self.start_game()
+        scene.locate()
+        bound = getattr(self.desktop, "hand_drag_bound", 1)
+        for number, moved in enumerate(HAND_DRAGS, 1):
+            # The last one presses straight after a jump onto the grab point.
+            motion_first = number < len(HAND_DRAGS)
+            before = (scene.left, scene.top)
+            target = scene.hand_drag(moved, motion_first)
+            what = f"hand drag {number} by {moved}" + ("" if motion_first else ", pressed straight after a jump")
+            where = scene.check_near(target, bound, f"{what}, from {before}")
+            print(f"{self.desktop.name}: {what}: off by {(where[0] - target[0], where[1] - target[1])}", flush=True)
 
 
 class XwaylandTests:
@@ -332,6 +378,13 @@ class LateWindowManagerTest(unittest.TestCase):
                          f"openbox framed the game's window (left, right, top, bottom); the window's "
                          f"_MOTIF_WM_HINTS: {x.xprop(scene.window, '_MOTIF_WM_HINTS')}")
         scene.wait_drawn_at(centre, scene.frame(), "after openbox took it on")
+
+
+class BareXTest(DesktopCase):
+    """The game on an X server with no window manager."""
+    desktop_class = desktops.PlainX
+    test_hand_drags_land_from_the_first_and_after_a_jump_and_press = \
+        DragTests.test_hand_drags_land_from_the_first_and_after_a_jump_and_press
 
 
 class HiDPITest(DesktopCase):
