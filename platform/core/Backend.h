@@ -26,6 +26,10 @@ public:
     // After a pause that the idle wait may stretch: returns once something was pushed onto
     // the event queue after its push count `seen`. The default blocks until then.
     virtual void WaitForInput(std::uint64_t seen);
+    // A pause of `milliseconds` that the idle wait stretches until input after `seen`:
+    // Sleep, then WaitForInput. A backend may wait for the two at once, as long as the
+    // pause ends at the later of the two moments.
+    virtual void SleepUntilInput(int milliseconds, std::uint64_t seen);
     virtual double Now() = 0;
     // Close the window; the core then ends the process.
     virtual void Shutdown() = 0;

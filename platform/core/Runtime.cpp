@@ -96,16 +96,24 @@ void Exit(int status) {
 
 void Backend::WaitForInput(std::uint64_t seen) { TheEventQueue().WaitForPushAfter(seen); }
 
+void Backend::SleepUntilInput(int milliseconds, std::uint64_t seen) {
+    Sleep(milliseconds);
+    WaitForInput(seen);
+}
+
 void Sleep(int milliseconds) {
     EndScreenPointerUse();
     std::uint64_t seen = 0;
     const bool idle = TakeIdleWait(seen);
     Backend* backend = CurrentBackend();
     if (backend == nullptr || milliseconds <= 0) return;
-    backend->Sleep(milliseconds);
     // The pass just ended would be drawn again unchanged: nothing can change until input
     // arrives (IdleWait.cpp says why).
-    if (idle) backend->WaitForInput(seen);
+    if (idle) {
+        backend->SleepUntilInput(milliseconds, seen);
+    } else {
+        backend->Sleep(milliseconds);
+    }
 }
 
 double Now() {

@@ -128,6 +128,18 @@ void SdlX11Backend::Sleep(int milliseconds) {
     keyPressed_.wait_until(hold, deadline, [&] { return keyPresses_ != seen; });
 }
 
+void SdlX11Backend::SleepUntilInput(int milliseconds, std::uint64_t seen) {
+    if (milliseconds >= EarlyEndingSleepMs) {
+        Backend::SleepUntilInput(milliseconds, seen);
+        return;
+    }
+    // Input first, then what is left of the pause: input that comes after the pause's
+    // length (a hand's next move, 10 ms or more later) then wakes the thread once, not twice.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    WaitForInput(seen);
+    std::this_thread::sleep_until(deadline);
+}
+
 double SdlX11Backend::Now() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);

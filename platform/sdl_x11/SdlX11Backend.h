@@ -70,6 +70,7 @@ public:
     void SetWindowPosition(int x, int y) override;
     bool KeyDown(int scanCode) override;
     void Sleep(int milliseconds) override;
+    void SleepUntilInput(int milliseconds, std::uint64_t seen) override;
     double Now() override;
     void Shutdown() override;
     const char* DriverName() const override { return "x11"; }
