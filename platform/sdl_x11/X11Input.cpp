@@ -119,15 +119,24 @@ void SdlX11Backend::TranslateX(const XEvent& event) {
             }
             return;
         }
-        case EnterNotify:
+        case EnterNotify: {
+            const XCrossingEvent& crossing = event.xcrossing;
+            if (crossing.window != xWindow_) return;
             // Back in the window after a move the window manager made, the button up: some
             // keep the release to themselves (or send it only later). Handing the move over
             // gives up the pointer, which may bring the window an entry with the button still
             // down: that one ends nothing.
-            if (event.xcrossing.window == xWindow_ && handedButton_ != 0) {
-                EndHandedMoveUnlessHeld((event.xcrossing.state & (Button1Mask << (handedButton_ - 1))) != 0);
+            if (handedButton_ != 0) {
+                EndHandedMoveUnlessHeld((crossing.state & (Button1Mask << (handedButton_ - 1))) != 0);
             }
+            // The pointer may have moved anywhere while it was out (over another window, or
+            // under one that covered this window): its entry is a move to where it is now, so
+            // the hover and the next press use that place. Its dx/dy are the movement since
+            // the last move queued, as for any move, so a drag still adds up; a drag the
+            // window manager made has had its release queued just above.
+            QueueMove(crossing.x, crossing.y, crossing.x_root, crossing.y_root);
             return;
+        }
         case DestroyNotify:
             // Another program destroyed the window: there is nowhere left to draw.
             if (event.xdestroywindow.window == xWindow_) {

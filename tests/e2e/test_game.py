@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gamemodel  # noqa: E402
 import xharness  # noqa: E402
 from gamemodel import HEIGHT, WIDTH  # noqa: E402
+import xclient  # noqa: E402
 from xgrab import Grabber  # noqa: E402
 from xharness import HarnessError, Program, XServer, built  # noqa: E402
 
@@ -315,6 +316,27 @@ class GameTest(GameCase):
             self.assertTrue(matches, f"a frame of block {block}'s turn is the capture turned by a whole angle")
             frames.append(matches)
         return frames
+
+    def test_after_a_cover_goes_the_block_under_the_pointer_is_highlighted_and_a_press_turns_it(self):
+        game = self.game
+        game.wait_for_board()
+        game.hover_block(5)
+        # Another program's window over the whole game: the pointer leaves the game for it,
+        # moves on over block 9 where the game sees nothing, and rests there as the cover goes.
+        with xclient.Connection(self.server.display) as connection:
+            cover = xclient.Toplevel(connection, WIDTH + 20, HEIGHT + 20, colour=0x0000FF, x=game.left - 10,
+                                     y=game.top - 10)
+            cover.map()
+            cover.pump(xharness.DEFAULT_TIMEOUT, until=lambda record: record[1] == "Expose")
+            self.server.mousemove(*game.desktop(*gamemodel.turn_centre(9)))
+            cover.pump(xharness.DEFAULT_TIMEOUT, until=lambda record: record[1] == "MotionNotify")
+            cover.destroy()
+        game.hover = 9
+        # Before any move or press: the entry alone puts the highlight where the pointer is.
+        game.wait_for(game.frame(), "the highlight of block 9, under the pointer as the cover went")
+        game.click()
+        game.board = gamemodel.turned(game.board, 9, 1)
+        game.wait_for(game.frame(), "block 9 turned by a press with no move after the cover went")
 
     def test_a_dealt_board_played_to_a_win_shows_the_victory_picture_then_a_new_board(self):
         game = self.game
