@@ -8,6 +8,7 @@
 #include "platform/sdl_x11/SdlX11Backend.h"
 
 #include "platform/sdl_x11/DesktopScale.h"
+#include "platform/sdl_x11/WindowIcon.h"
 #include "platform/sdl_x11/X11Desktop.h"
 
 #include <poll.h>
@@ -146,6 +147,7 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
     // SDL sets the no-decoration hint only when its atom already exists, which it does not
     // before a window manager has run.
     AskForNoDecorations(display_, xWindow_);
+    DescribeTopLevel(display_, xWindow_, WindowIcon());
     // Under Xwayland the compositor scales X programs itself.
     scale_ = !features_.desktopScale || IsXwayland(display_) ? 1 : DesktopScale(XResourceManagerString(display_));
     if (scale_ > 1) {
