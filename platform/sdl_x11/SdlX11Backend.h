@@ -38,6 +38,7 @@
 #include "platform/core/Backend.h"
 #include "platform/core/Platform.h"
 #include "platform/sdl_x11/DesktopFeatures.h"
+#include "platform/sdl_x11/DirtyRows.h"
 #include "platform/sdl_x11/SdlKeyTable.h"
 
 // After the platform headers: Xlib's macros (None, Bool, ...) must not reach them.
@@ -122,8 +123,7 @@ private:
     bool threadServing_ = false; // guarded by requestLock_
     std::string startError_;     // guarded by requestLock_
 
-    std::vector<unsigned char> dirtyRows_;  // guarded by PageLock()
-    bool anyDirty_ = false;                 // guarded by PageLock(): some row of dirtyRows_ is set
+    DirtyRows dirtyRows_;  // guarded by PageLock()
 
     std::array<std::atomic<bool>, KeyCodeCount> keys_{};
     std::mutex keyLock_;
@@ -153,6 +153,7 @@ private:
     int pressRootY_ = 0;
     Time pressTime_ = 0;             // the server's time of the last press
     Clock::time_point lastPresent_{};
+    std::vector<RowRun> runs_;  // the rows of the present under way
     std::vector<SDL_Rect> spans_;
     std::vector<std::uint32_t> scaledRow_;  // one page row widened to the window's scale
 };
