@@ -162,6 +162,8 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
         return false;
     }
     haveLastRoot_ = false;
+    entryPending_ = false;
+    afterEntry_ = false;
     heldButtons_ = 0;
     handedButton_ = 0;
     MarkAllRowsDirty();

@@ -104,7 +104,8 @@ private:
     static int Filter(void* backend, SDL_Event* event);
     void Translate(const SDL_Event& event);
     void TranslateX(const XEvent& event);
-    void QueueMove(double x, double y, double rootX, double rootY);
+    void QueueMove(double x, double y, double rootX, double rootY, bool entry = false);
+    void QueueEntryMove();
     void EndHandedMoveUnlessHeld(bool held);
     void TranslateKey(const SDL_KeyboardEvent& key);
 
@@ -143,6 +144,11 @@ private:
     bool haveLastRoot_ = false;
     int lastRootX_ = 0;
     int lastRootY_ = 0;
+    int lastWindowX_ = 0;
+    int lastWindowY_ = 0;
+    XCrossingEvent entry_{};     // the pointer's last entry, its move queued after SDL's own report
+    bool entryPending_ = false;  // entry_ waits for its move
+    bool afterEntry_ = false;    // the last move queued was an entry's
     bool hadPress_ = false;
     std::uint32_t lastPressMs_ = 0;
     int scale_ = 1;                  // screen pixels per page pixel, each way

@@ -28,6 +28,7 @@ std::int32_t ButtonCode(unsigned int xButton) {
 void SdlX11Backend::Pump(bool dropMotion) {
     dropMotion_ = dropMotion;
     SDL_PumpEvents();
+    if (entryPending_) QueueEntryMove();
     dropMotion_ = false;
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the filter keeps none; this is only a guard
 }
@@ -47,7 +48,10 @@ void SdlX11Backend::Translate(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             if (event.window.windowID != windowId_) break;
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_ENTER: PushEvent({EventPointerEntered, 0, 0, 0, 0}); break;
+                case SDL_WINDOWEVENT_ENTER:
+                    PushEvent({EventPointerEntered, 0, 0, 0, 0});
+                    if (entryPending_) QueueEntryMove();
+                    break;
                 case SDL_WINDOWEVENT_LEAVE: PushEvent({EventPointerLeft, 0, 0, 0, 0}); break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     surface_ = nullptr;  // SDL makes a new one on the next request
@@ -65,6 +69,9 @@ void SdlX11Backend::Translate(const SDL_Event& event) {
 }
 
 void SdlX11Backend::TranslateX(const XEvent& event) {
+    // An entry that SDL did not report (the pointer counted as in the window already) has
+    // its move before the next event.
+    if (entryPending_) QueueEntryMove();
     switch (event.type) {
         case MotionNotify: {
             // Core motion: without the input extension, and during a button's grab.
@@ -133,8 +140,10 @@ void SdlX11Backend::TranslateX(const XEvent& event) {
             // under one that covered this window): its entry is a move to where it is now, so
             // the hover and the next press use that place. Its dx/dy are the movement since
             // the last move queued, as for any move, so a drag still adds up; a drag the
-            // window manager made has had its release queued just above.
-            QueueMove(crossing.x, crossing.y, crossing.x_root, crossing.y_root);
+            // window manager made has had its release queued just above. The move follows
+            // SDL's report of the entry, which comes as SDL handles this same event.
+            entry_ = crossing;
+            entryPending_ = true;
             return;
         }
         case DestroyNotify:
@@ -159,7 +168,12 @@ void SdlX11Backend::EndHandedMoveUnlessHeld(bool held) {
     PushEvent({EventButtonRelease, code, 0, 0, 0});
 }
 
-void SdlX11Backend::QueueMove(double x, double y, double rootX, double rootY) {
+void SdlX11Backend::QueueEntryMove() {
+    entryPending_ = false;
+    QueueMove(entry_.x, entry_.y, entry_.x_root, entry_.y_root, true);
+}
+
+void SdlX11Backend::QueueMove(double x, double y, double rootX, double rootY, bool entry) {
     if (dropMotion_) return;
     // Whole pixels as the core protocol counts them (the extension may report fractions),
     // then page pixels: a scaled window shows each as a block of scale_ x scale_.
@@ -167,6 +181,12 @@ void SdlX11Backend::QueueMove(double x, double y, double rootX, double rootY) {
     const int windowY = static_cast<int>(std::floor(y / scale_));
     const int desktopX = static_cast<int>(std::floor(rootX));
     const int desktopY = static_cast<int>(std::floor(rootY));
+    // A pointer that moves into the window brings its entry and then a motion to the same
+    // place; the entry's move has stood for that motion already.
+    const bool repeatsEntry = afterEntry_ && !entry && windowX == lastWindowX_ && windowY == lastWindowY_ &&
+                              desktopX == lastRootX_ && desktopY == lastRootY_;
+    afterEntry_ = entry;
+    if (repeatsEntry) return;
     // Desktop movement from the root position of the last move queued, so motion
     // dropped around a window move still counts in the next one.
     const int dx = haveLastRoot_ ? desktopX - lastRootX_ : 0;
@@ -174,6 +194,8 @@ void SdlX11Backend::QueueMove(double x, double y, double rootX, double rootY) {
     haveLastRoot_ = true;
     lastRootX_ = desktopX;
     lastRootY_ = desktopY;
+    lastWindowX_ = windowX;
+    lastWindowY_ = windowY;
     PushEvent({EventMouseMove, windowX, windowY, dx, dy});
 }
 
