@@ -90,10 +90,10 @@ class Cycler:
             while game.running():
                 if time.monotonic() - first > self.timeout:
                     break
+                presses += 1
                 try:
                     self.server.xdotool("keydown", "--window", window, "Escape", "sleep", HOLD_SECONDS,
                                         "keyup", "--window", window, "Escape")
-                    presses += 1
                 except HarnessError as error:
                     # The window may be gone between the check and the call: the game ended.
                     note(f"xdotool: {error.args[0].splitlines()[0]}")
