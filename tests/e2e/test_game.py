@@ -9,11 +9,9 @@ keeps the one whose deal is on the screen.
 
 import math
 import os
-import struct
 import sys
 import time
 import unittest
-import zlib
 
 sys.dont_write_bytecode = True  # the source tree stays as checked out
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -21,6 +19,9 @@ import gamemodel  # noqa: E402
 import xharness  # noqa: E402
 from gamemodel import HEIGHT, WIDTH  # noqa: E402
 import xclient  # noqa: E402
+# The picture files' own reader, written apart from the program's.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from CheckPictureFiles import read_png  # noqa: E402
 from xgrab import Grabber  # noqa: E402
 from xharness import HarnessError, Program, XServer, built  # noqa: E402
 
@@ -38,49 +39,6 @@ X_BUTTON = {1: 1, 2: 3, 4: 2}
 # The icon sizes the window shows to the desktop, in the order of its icon property.
 WINDOW_ICON_SIZES = (48, 64, 128)
 
-
-def read_png_argb(path):
-    """An 8-bit RGBA PNG file (the form the icons have) as (width, height, pixels as
-    0xAARRGGBB, rows top first), decoded here on its own."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise HarnessError(f"{path} is not a PNG file")
-    at, header, packed = 8, None, b""
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            packed += body
-        at += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    if (depth, colour, interlace) != (8, 6, 0):
-        raise HarnessError(f"{path} is not 8-bit RGBA without interlace")
-    raw = zlib.decompress(packed)
-    stride = width * 4
-    rows, above = [], bytes(stride)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - 4] if i >= 4 else 0
-            b = above[i]
-            c = above[i - 4] if i >= 4 else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + b) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 0xFF
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-        rows.append(line)
-        above = line
-    pixels = [row[x + 3] << 24 | row[x] << 16 | row[x + 1] << 8 | row[x + 2] for row in rows for x in range(0, stride, 4)]
-    return width, height, pixels
 
 
 class Game:
@@ -432,9 +390,10 @@ class WindowTest(unittest.TestCase):
             for size in WINDOW_ICON_SIZES:
                 path = os.path.join(xharness.source_dir, "data", "icons", "hicolor", f"{size}x{size}", "apps",
                                     "tumblix.png")
-                width, height, pixels = read_png_argb(path)
+                width, height, rows = read_png(path)
                 self.assertEqual((width, height), (size, size), path)
-                expected += [width, height] + pixels
+                expected += [width, height] + [row[x + 3] << 24 | row[x] << 16 | row[x + 1] << 8 | row[x + 2]
+                                               for row in rows for x in range(0, 4 * width, 4)]
             if icon != expected:
                 wrong = next(k for k, (got, want) in enumerate(zip(icon + [None] * len(expected), expected))
                              if got != want)
