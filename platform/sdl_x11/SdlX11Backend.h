@@ -6,9 +6,10 @@
 // changed rows of the visible page presented into the window surface within 30 ms of a
 // page copy that changed them, input from the X events themselves (moves with
 // desktop-relative dx/dy, presses of buttons 1/2/4 with the double-click rule on the
-// server's clock, releases, the wheel, pointer enter (with a move to where it came in)
-// and leave, keys as PC set-1 scan codes with their held state), Sleep and Now. The
-// platform thread sleeps while there is nothing to present and no event or request to take.
+// server's clock, releases, the wheel, pointer enter (with a move to where a pointer that
+// had moved in the window before came back) and leave, keys as PC set-1 scan codes with
+// their held state), Sleep and Now. The platform thread sleeps while there is nothing to
+// present and no event or request to take.
 // On a desktop that asks for a scale of 2 or more (Xft.dpi), the window shows each page
 // pixel as a square block of that many screen pixels and pointer positions are mapped
 // back to page pixels; window positions and desktop movements stay in desktop pixels.

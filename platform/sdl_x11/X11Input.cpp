@@ -170,6 +170,11 @@ void SdlX11Backend::EndHandedMoveUnlessHeld(bool held) {
 
 void SdlX11Backend::QueueEntryMove() {
     entryPending_ = false;
+    // Only a pointer that comes back: the entry of a window that just opened may place a
+    // pointer that is not there at all (Xwayland puts it where it last knew one, at the
+    // start the middle of its screen, where the window opens), and until the first move
+    // no block counts as under the pointer.
+    if (!haveLastRoot_) return;
     QueueMove(entry_.x, entry_.y, entry_.x_root, entry_.y_root, true);
 }
 
