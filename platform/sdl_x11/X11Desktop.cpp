@@ -1,5 +1,6 @@
 // Xwayland, the no-decoration hint, the window's class, icon and standing, its real
-// position and the move handed to the window manager. Every function here runs on the platform thread.
+// position and the move handed to the window manager. Every function here runs on the
+// platform thread.
 #include "platform/sdl_x11/X11Desktop.h"
 
 #include <X11/Xatom.h>

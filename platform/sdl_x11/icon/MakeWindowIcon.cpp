@@ -44,7 +44,8 @@ Icon ReadPng(const std::filesystem::path& path) {
     const std::string name = path.string();
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error(name + ": cannot be read");
-    const std::vector<unsigned char> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<unsigned char> file{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
     constexpr std::array<unsigned char, 8> Signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (file.size() < Signature.size() || !std::equal(Signature.begin(), Signature.end(), file.begin())) {
         throw std::runtime_error(name + ": not a PNG file");
@@ -61,7 +62,8 @@ Icon ReadPng(const std::filesystem::path& path) {
                                file.begin() + static_cast<std::ptrdiff_t>(at + 8));
         const unsigned char* body = file.data() + at + 8;
         const uLong crc = crc32(crc32(0L, Z_NULL, 0), file.data() + at + 4, length + 4);
-        if (crc != Be32(file, at + 8 + length)) throw std::runtime_error(name + ": bad check value in " + type);
+        if (crc != Be32(file, at + 8 + length))
+            throw std::runtime_error(name + ": bad check value in " + type);
         if (type == "IHDR") {
             if (length != 13) throw std::runtime_error(name + ": bad header");
             icon.width = Be32(file, at + 8);
