@@ -71,7 +71,22 @@ if(SDL_X11_SOURCES)
   # Xlib directly as well: the backend reads X's own input events and syncs with the server.
   find_package(SDL2 REQUIRED)
   find_package(X11 REQUIRED)
-  add_library(tumblix_platform_sdl_x11 STATIC ${SDL_X11_SOURCES})
+  # The window's icon: the icon files made into a source file at build time.
+  find_package(ZLIB REQUIRED)
+  add_executable(tumblix_make_window_icon ${PROJECT_SOURCE_DIR}/platform/sdl_x11/icon/MakeWindowIcon.cpp)
+  target_link_libraries(tumblix_make_window_icon PRIVATE ZLIB::ZLIB)
+  set(windowIconFiles "")
+  foreach(size 48 64 128)
+    list(APPEND windowIconFiles ${PROJECT_SOURCE_DIR}/data/icons/hicolor/${size}x${size}/apps/tumblix.png)
+  endforeach()
+  set(windowIconSource ${PROJECT_BINARY_DIR}/generated/WindowIcon.cpp)
+  add_custom_command(OUTPUT ${windowIconSource}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/generated
+                     COMMAND tumblix_make_window_icon ${windowIconSource} ${windowIconFiles}
+                     DEPENDS tumblix_make_window_icon ${windowIconFiles}
+                     COMMENT "Making the window's icon from data/icons"
+                     VERBATIM)
+  add_library(tumblix_platform_sdl_x11 STATIC ${SDL_X11_SOURCES} ${windowIconSource})
   target_include_directories(tumblix_platform_sdl_x11 PRIVATE ${TUMBLIX_HEADER_ROOT}/platform-core
                                                       PUBLIC ${TUMBLIX_HEADER_ROOT}/platform-sdl-x11)
   target_link_libraries(tumblix_platform_sdl_x11 PUBLIC tumblix_platform PRIVATE SDL2::SDL2 X11::X11 X11::Xi)

@@ -9,6 +9,7 @@
 #include "platform/sdl_x11/SdlX11Backend.h"
 
 #include "platform/sdl_x11/DesktopScale.h"
+#include "platform/sdl_x11/WindowIcon.h"
 #include "platform/sdl_x11/X11Desktop.h"
 
 #include <poll.h>
@@ -153,6 +154,7 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
     // SDL sets the no-decoration hint only when its atom already exists, which it does not
     // before a window manager has run.
     AskForNoDecorations(display_, xWindow_);
+    DescribeTopLevel(display_, xWindow_, WindowIcon());
     // Under Xwayland the compositor scales X programs itself.
     onXwayland_ = IsXwayland(display_);
     // Through Xwayland the program's own moves are refused (weston, sway) or, where they
@@ -174,6 +176,8 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
         return false;
     }
     haveLastRoot_ = false;
+    entryPending_ = false;
+    afterEntry_ = false;
     heldButtons_ = 0;
     pressedElsewhere_ = 0;
     handedButton_ = 0;

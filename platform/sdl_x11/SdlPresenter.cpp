@@ -9,27 +9,22 @@
 namespace platform {
 
 void SdlX11Backend::VisibleRowsChanged(int firstRow, int lastRow) {
-    const int rows = static_cast<int>(dirtyRows_.size());
-    firstRow = std::max(firstRow, 0);
-    lastRow = std::min(lastRow, rows - 1);
-    if (firstRow > lastRow) return;
-    std::fill(dirtyRows_.begin() + firstRow, dirtyRows_.begin() + lastRow + 1, 1);
+    const bool quiet = !dirtyRows_.Any();
+    dirtyRows_.Mark(firstRow, lastRow);
     // The platform thread may be asleep with nothing to present: the first change after
     // a present wakes it, the others find it awake already.
-    if (!anyDirty_) Wake();
-    anyDirty_ = true;
+    if (quiet && dirtyRows_.Any()) Wake();
 }
 
 void SdlX11Backend::MarkAllRowsDirty() {
     std::lock_guard<std::mutex> hold(PageLock());
-    std::fill(dirtyRows_.begin(), dirtyRows_.end(), 1);
-    anyDirty_ = true;
+    dirtyRows_.MarkAll();
 }
 
 bool SdlX11Backend::PresentDue(Clock::time_point now, Clock::time_point& when) {
     {
         std::lock_guard<std::mutex> hold(PageLock());
-        if (!anyDirty_ || window_ == nullptr) return false;
+        if (!dirtyRows_.Any() || window_ == nullptr) return false;
     }
     // At most one present each interval, so a burst of page copies is sent as one; the
     // first change after a quiet spell goes out at once.
@@ -39,6 +34,8 @@ bool SdlX11Backend::PresentDue(Clock::time_point now, Clock::time_point& when) {
 
 void SdlX11Backend::Present() {
     if (window_ == nullptr) return;
+    // Counted from the try: a window whose surface cannot be had is tried once an interval.
+    lastPresent_ = Clock::now();
     if (surface_ == nullptr) {
         surface_ = SDL_GetWindowSurface(window_);
         if (surface_ == nullptr) return;
@@ -49,28 +46,21 @@ void SdlX11Backend::Present() {
     // as they are (the server ignores the fourth byte).
     const bool sameLayout = format == SDL_PIXELFORMAT_XRGB8888 || format == SDL_PIXELFORMAT_ARGB8888;
     spans_.clear();
-    lastPresent_ = Clock::now();
     {
         std::lock_guard<std::mutex> hold(PageLock());
         const VisiblePage page = LockedVisiblePage();
         if (page.pixels == nullptr) {
-            anyDirty_ = false;  // no screen: nothing to show until one is opened
+            dirtyRows_.Take(0, runs_);  // no screen: nothing to show until one is opened
             return;
         }
         // Page pixels shown; each becomes a block of scale_ x scale_ on the surface.
         const int columns = std::min(page.width, surface_->w / scale_);
-        const int rows = std::min({page.height, surface_->h / scale_, static_cast<int>(dirtyRows_.size())});
+        dirtyRows_.Take(std::min(page.height, surface_->h / scale_), runs_);
         const std::size_t rowBytes = static_cast<std::size_t>(columns) * scale_ * 4;
         scaledRow_.resize(static_cast<std::size_t>(columns) * scale_);
         auto* target = static_cast<std::uint8_t*>(surface_->pixels);
-        for (int y = 0; y < rows;) {
-            if (dirtyRows_[static_cast<std::size_t>(y)] == 0) {
-                ++y;
-                continue;
-            }
-            int end = y;
-            while (end < rows && dirtyRows_[static_cast<std::size_t>(end)] != 0) ++end;
-            for (int row = y; row < end; ++row) {
+        for (const RowRun& run : runs_) {
+            for (int row = run.first; row < run.end; ++row) {
                 const std::uint32_t* from = page.pixels + static_cast<std::size_t>(row) * page.width;
                 if (scale_ > 1) {
                     for (int x = 0; x < columns; ++x) {
@@ -88,15 +78,16 @@ void SdlX11Backend::Present() {
                     }
                 }
             }
-            spans_.push_back({0, y * scale_, columns * scale_, (end - y) * scale_});
-            y = end;
+            spans_.push_back({0, run.first * scale_, columns * scale_, (run.end - run.first) * scale_});
         }
-        std::fill(dirtyRows_.begin(), dirtyRows_.end(), 0);
-        anyDirty_ = false;
     }
     if (spans_.empty()) return;
     if (SDL_UpdateWindowSurfaceRects(window_, spans_.data(), static_cast<int>(spans_.size())) != 0) {
         surface_ = nullptr;  // stale after a change of the window; the next round starts afresh
+        // The rows never reached the window: they wait for the next round, which then
+        // comes within the interval rather than at the next change of the page.
+        std::lock_guard<std::mutex> hold(PageLock());
+        dirtyRows_.GiveBack(runs_);
     }
 }
 

@@ -68,8 +68,7 @@ SdlX11Backend::Request SdlX11Backend::Call(RequestKind kind, int a, int b) {
 void SdlX11Backend::OpenWindow(int width, int height) {
     {
         std::lock_guard<std::mutex> hold(PageLock());
-        dirtyRows_.assign(static_cast<std::size_t>(height), 1);
-        anyDirty_ = true;
+        dirtyRows_.Reset(height);
     }
     const Request result = Call(RequestKind::Open, width, height);
     if (!result.ok) {

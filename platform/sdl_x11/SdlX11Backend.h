@@ -6,9 +6,10 @@
 // changed rows of the visible page presented into the window surface within 30 ms of a
 // page copy that changed them, input from the X events themselves (moves with
 // desktop-relative dx/dy, presses of buttons 1/2/4 with the double-click rule on the
-// server's clock, releases, the wheel, pointer enter and leave, keys as PC set-1 scan
-// codes with their held state), Sleep and Now. The platform thread sleeps while there is
-// nothing to present and no event or request to take.
+// server's clock, releases, the wheel, pointer enter (with a move to where a pointer that
+// had moved in the window before came back) and leave, keys as PC set-1 scan codes with
+// their held state), Sleep and Now. The platform thread sleeps while there is nothing to
+// present and no event or request to take.
 // On a desktop that asks for a scale of 2 or more (Xft.dpi), the window shows each page
 // pixel as a square block of that many screen pixels and pointer positions are mapped
 // back to page pixels; window positions and desktop movements stay in desktop pixels.
@@ -39,6 +40,7 @@
 #include "platform/core/Backend.h"
 #include "platform/core/Platform.h"
 #include "platform/sdl_x11/DesktopFeatures.h"
+#include "platform/sdl_x11/DirtyRows.h"
 #include "platform/sdl_x11/SdlKeyTable.h"
 
 // After the platform headers: Xlib's macros (None, Bool, ...) must not reach them.
@@ -108,7 +110,8 @@ private:
     static int Filter(void* backend, SDL_Event* event);
     void Translate(const SDL_Event& event);
     void TranslateX(const XEvent& event);
-    void QueueMove(double x, double y, double rootX, double rootY);
+    void QueueMove(double x, double y, double rootX, double rootY, bool entry = false);
+    void QueueEntryMove();
     void QueuePress(unsigned int xButton, int rootX, int rootY, Time time);
     void EndHandedMoveUnlessHeld(bool held);
     void NoteButtonsSeenHeld(unsigned int state, Time time);
@@ -140,8 +143,7 @@ private:
     std::string startError_;     // guarded by requestLock_
     QuickMoves quick_;           // guarded by requestLock_
 
-    std::vector<unsigned char> dirtyRows_;  // guarded by PageLock()
-    bool anyDirty_ = false;                 // guarded by PageLock(): some row of dirtyRows_ is set
+    DirtyRows dirtyRows_;  // guarded by PageLock()
 
     std::array<std::atomic<bool>, KeyCodeCount> keys_{};
     std::mutex keyLock_;
@@ -163,6 +165,9 @@ private:
     int lastRootY_ = 0;
     int lastMoveX_ = 0;              // the window position of the last move queued, page pixels
     int lastMoveY_ = 0;
+    XCrossingEvent entry_{};     // the pointer's last entry, its move queued after SDL's own report
+    bool entryPending_ = false;  // entry_ waits for its move
+    bool afterEntry_ = false;    // the last move queued was an entry's
     bool hadPress_ = false;
     std::uint32_t lastPressMs_ = 0;
     int scale_ = 1;                  // screen pixels per page pixel, each way
@@ -175,6 +180,7 @@ private:
     int pressRootY_ = 0;
     Time pressTime_ = 0;             // the server's time of the last press
     Clock::time_point lastPresent_{};
+    std::vector<RowRun> runs_;  // the rows of the present under way
     std::vector<SDL_Rect> spans_;
     std::vector<std::uint32_t> scaledRow_;  // one page row widened to the window's scale
 };

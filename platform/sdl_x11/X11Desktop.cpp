@@ -1,14 +1,16 @@
-// Xwayland, the root window's raw events, the no-decoration hint, the window's real
-// position and the move handed to the window manager. Every function here runs on the
-// platform thread.
+// Xwayland, the root window's raw events, the no-decoration hint, the window's class, icon
+// and standing, its real position and the move handed to the window manager. Every
+// function here runs on the platform thread.
 #include "platform/sdl_x11/X11Desktop.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -62,6 +64,22 @@ void AskForNoDecorations(Display* display, Window window) {
     const Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
     long value[5] = {2, 0, 0, 0, 0};
     XChangeProperty(display, window, hints, hints, 32, PropModeReplace, reinterpret_cast<unsigned char*>(value), 5);
+}
+
+void DescribeTopLevel(Display* display, Window window, std::span<const std::uint32_t> icon) {
+    // Named here, not left to the library, which takes the executable's file name.
+    char name[] = "tumblix";
+    XClassHint classHint{name, name};
+    XSetClassHint(display, window, &classHint);
+    // Format 32 goes through Xlib as longs, whatever their width.
+    const std::vector<long> words(icon.begin(), icon.end());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(words.data()),
+                    static_cast<int>(words.size()));
+    // SDL marks a borderless window as the root window's transient when the no-decoration
+    // hint's atom is not yet known to the server (no window manager has run); a window
+    // manager that starts later would then treat the game as a dialog of nothing.
+    XDeleteProperty(display, window, XA_WM_TRANSIENT_FOR);
 }
 
 bool RealPosition(Display* display, Window window, int& x, int& y) {

@@ -5,6 +5,9 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdint>
+#include <span>
+
 namespace platform {
 
 // True when the server is Xwayland (its input devices say so): the compositor then
@@ -20,6 +23,11 @@ void DeselectRawEventsOnRoot(Display* display);
 // Marks the window as wanting no decorations, whether or not a window manager runs yet
 // (one that starts later reads it when it takes the window over).
 void AskForNoDecorations(Display* display, Window window);
+
+// Presents the window to the desktop as the game's own top-level window: its class
+// "tumblix" (what desktops match with the desktop entry), `icon` in the layout of
+// _NET_WM_ICON (WindowIcon.h), and no WM_TRANSIENT_FOR. Before the window is mapped.
+void DescribeTopLevel(Display* display, Window window, std::span<const std::uint32_t> icon);
 
 // Where the window's top-left pixel really is on the desktop, as the server knows it.
 bool RealPosition(Display* display, Window window, int& x, int& y);

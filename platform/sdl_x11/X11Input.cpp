@@ -59,6 +59,7 @@ void SdlX11Backend::Pump(bool dropMotion) {
     DropMoveNotices();
     dropMotion_ = dropMotion;
     SDL_PumpEvents();
+    if (entryPending_) QueueEntryMove();
     dropMotion_ = false;
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the filter keeps none; this is only a guard
 }
@@ -78,7 +79,10 @@ void SdlX11Backend::Translate(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             if (event.window.windowID != windowId_) break;
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_ENTER: PushEvent({EventPointerEntered, 0, 0, 0, 0}); break;
+                case SDL_WINDOWEVENT_ENTER:
+                    PushEvent({EventPointerEntered, 0, 0, 0, 0});
+                    if (entryPending_) QueueEntryMove();
+                    break;
                 case SDL_WINDOWEVENT_LEAVE: PushEvent({EventPointerLeft, 0, 0, 0, 0}); break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     surface_ = nullptr;  // SDL makes a new one on the next request
@@ -96,6 +100,9 @@ void SdlX11Backend::Translate(const SDL_Event& event) {
 }
 
 void SdlX11Backend::TranslateX(const XEvent& event) {
+    // An entry that SDL did not report (the pointer counted as in the window already) has
+    // its move before the next event.
+    if (entryPending_) QueueEntryMove();
     switch (event.type) {
         case MotionNotify: {
             // Core motion: without the input extension, and during a button's grab.
@@ -157,19 +164,28 @@ void SdlX11Backend::TranslateX(const XEvent& event) {
             }
             return;
         }
-        case EnterNotify:
+        case EnterNotify: {
+            const XCrossingEvent& crossing = event.xcrossing;
+            if (crossing.window != xWindow_) return;
             // Back in the window after a move the window manager made, the button up: some
             // keep the release to themselves (or send it only later). Handing the move over
             // gives up the pointer, which may bring the window an entry with the button still
             // down: that one ends nothing.
-            if (event.xcrossing.window == xWindow_ && handedButton_ != 0) {
-                EndHandedMoveUnlessHeld((event.xcrossing.state & (Button1Mask << (handedButton_ - 1))) != 0);
+            if (handedButton_ != 0) {
+                EndHandedMoveUnlessHeld((crossing.state & (Button1Mask << (handedButton_ - 1))) != 0);
             }
             // Not the crossings a grab makes: those come with a press the window sees too.
-            if (event.xcrossing.window == xWindow_ && event.xcrossing.mode == NotifyNormal) {
-                NoteButtonsSeenHeld(event.xcrossing.state, event.xcrossing.time);
-            }
+            if (crossing.mode == NotifyNormal) NoteButtonsSeenHeld(crossing.state, crossing.time);
+            // The pointer may have moved anywhere while it was out (over another window, or
+            // under one that covered this window): its entry is a move to where it is now, so
+            // the hover and the next press use that place. Its dx/dy are the movement since
+            // the last move queued, as for any move, so a drag still adds up; a drag the
+            // window manager made has had its release queued just above. The move follows
+            // SDL's report of the entry, which comes as SDL handles this same event.
+            entry_ = crossing;
+            entryPending_ = true;
             return;
+        }
         case LeaveNotify:
             if (event.xcrossing.window == xWindow_ && event.xcrossing.mode == NotifyNormal) {
                 NoteButtonsSeenHeld(event.xcrossing.state, event.xcrossing.time);
@@ -237,7 +253,17 @@ void SdlX11Backend::NoteButtonsSeenHeld(unsigned int state, Time time) {
     }
 }
 
-void SdlX11Backend::QueueMove(double x, double y, double rootX, double rootY) {
+void SdlX11Backend::QueueEntryMove() {
+    entryPending_ = false;
+    // Only a pointer that comes back: the entry of a window that just opened may place a
+    // pointer that is not there at all (Xwayland puts it where it last knew one, at the
+    // start the middle of its screen, where the window opens), and until the first move
+    // no block counts as under the pointer.
+    if (!haveLastRoot_) return;
+    QueueMove(entry_.x, entry_.y, entry_.x_root, entry_.y_root, true);
+}
+
+void SdlX11Backend::QueueMove(double x, double y, double rootX, double rootY, bool entry) {
     if (dropMotion_) return;
     // Whole pixels as the core protocol counts them (the extension may report fractions),
     // then page pixels: a scaled window shows each as a block of scale_ x scale_.
@@ -245,6 +271,12 @@ void SdlX11Backend::QueueMove(double x, double y, double rootX, double rootY) {
     const int windowY = static_cast<int>(std::floor(y / scale_));
     const int desktopX = static_cast<int>(std::floor(rootX));
     const int desktopY = static_cast<int>(std::floor(rootY));
+    // A pointer that moves into the window brings its entry and then a motion to the same
+    // place; the entry's move has stood for that motion already.
+    const bool repeatsEntry = afterEntry_ && !entry && windowX == lastMoveX_ && windowY == lastMoveY_ &&
+                              desktopX == lastRootX_ && desktopY == lastRootY_;
+    afterEntry_ = entry;
+    if (repeatsEntry) return;
     // Desktop movement from the root position of the last move queued, so motion
     // dropped around a window move still counts in the next one.
     const int dx = haveLastRoot_ ? desktopX - lastRootX_ : 0;

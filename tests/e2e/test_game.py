@@ -18,6 +18,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gamemodel  # noqa: E402
 import xharness  # noqa: E402
 from gamemodel import HEIGHT, WIDTH  # noqa: E402
+import xclient  # noqa: E402
+# The picture files' own reader, written apart from the program's.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from CheckPictureFiles import read_png  # noqa: E402
 from xgrab import Grabber  # noqa: E402
 from xharness import HarnessError, Program, XServer, built  # noqa: E402
 
@@ -32,6 +36,9 @@ RESTING_POINT = (10, 250)
 BUTTON_CENTRE = (120, 268)
 # X buttons 1, 3, 2 are the game's codes 1, 2, 4.
 X_BUTTON = {1: 1, 2: 3, 4: 2}
+# The icon sizes the window shows to the desktop, in the order of its icon property.
+WINDOW_ICON_SIZES = (48, 64, 128)
+
 
 
 class Game:
@@ -316,6 +323,27 @@ class GameTest(GameCase):
             frames.append(matches)
         return frames
 
+    def test_after_a_cover_goes_the_block_under_the_pointer_is_highlighted_and_a_press_turns_it(self):
+        game = self.game
+        game.wait_for_board()
+        game.hover_block(5)
+        # Another program's window over the whole game: the pointer leaves the game for it,
+        # moves on over block 9 where the game sees nothing, and rests there as the cover goes.
+        with xclient.Connection(self.server.display) as connection:
+            cover = xclient.Toplevel(connection, WIDTH + 20, HEIGHT + 20, colour=0x0000FF, x=game.left - 10,
+                                     y=game.top - 10)
+            cover.map()
+            cover.pump(xharness.DEFAULT_TIMEOUT, until=lambda record: record[1] == "Expose")
+            self.server.mousemove(*game.desktop(*gamemodel.turn_centre(9)))
+            cover.pump(xharness.DEFAULT_TIMEOUT, until=lambda record: record[1] == "MotionNotify")
+            cover.destroy()
+        game.hover = 9
+        # Before any move or press: the entry alone puts the highlight where the pointer is.
+        game.wait_for(game.frame(), "the highlight of block 9, under the pointer as the cover went")
+        game.click()
+        game.board = gamemodel.turned(game.board, 9, 1)
+        game.wait_for(game.frame(), "block 9 turned by a press with no move after the cover went")
+
     def test_a_dealt_board_played_to_a_win_shows_the_victory_picture_then_a_new_board(self):
         game = self.game
         game.wait_for_board()
@@ -338,6 +366,45 @@ class GameTest(GameCase):
         game.click()
         game.board = second_board
         game.wait_for(game.frame(), "a new board from the continuing generator, and Reset")
+
+
+class WindowTest(unittest.TestCase):
+    """What the game's window tells the desktop, on a server where no window manager has
+    run yet (nothing has made the no-decoration hint's atom known)."""
+
+    def test_the_window_is_a_top_level_of_class_tumblix_with_the_icon_files_as_its_icon(self):
+        server = XServer().start()
+        game = None
+        try:
+            game = Program(server, [built("tumblix")], cwd=xharness.source_dir)
+            window = server.find_window(game.pid)
+            with xclient.Connection(server.display) as connection:
+                icon = connection.property(window, "_NET_WM_ICON")
+                window_class = connection.property(window, "WM_CLASS")
+                transient_for = connection.property(window, "WM_TRANSIENT_FOR")
+            self.assertEqual(bytes(window_class or []), b"tumblix\0tumblix\0", "WM_CLASS")
+            self.assertIsNone(transient_for, "a top-level window is no one's transient")
+            self.assertIsNotNone(icon, "the window has an icon")
+            icon = [word & 0xFFFFFFFF for word in icon]  # Xlib widens the 32-bit words with their sign
+            expected = []
+            for size in WINDOW_ICON_SIZES:
+                path = os.path.join(xharness.source_dir, "data", "icons", "hicolor", f"{size}x{size}", "apps",
+                                    "tumblix.png")
+                width, height, rows = read_png(path)
+                self.assertEqual((width, height), (size, size), path)
+                expected += [width, height] + [row[x + 3] << 24 | row[x] << 16 | row[x + 1] << 8 | row[x + 2]
+                                               for row in rows for x in range(0, 4 * width, 4)]
+            if icon != expected:
+                wrong = next(k for k, (got, want) in enumerate(zip(icon + [None] * len(expected), expected))
+                             if got != want)
+                self.fail(f"the icon property ({len(icon)} words) differs from the icon files ({len(expected)} "
+                          f"words) first at word {wrong}: {icon[wrong] if wrong < len(icon) else None} "
+                          f"not {expected[wrong]}")
+        finally:
+            if game is not None:
+                game.stop()
+                game.assert_clean_stderr()
+            server.stop()
 
 
 class IntroTest(GameCase):
