@@ -51,48 +51,6 @@ void Blit(ImageBuffer* target, int x, int y, const ImageBuffer* source, bool ble
     }
 }
 
-// An opaque source over the work page with fills pending: the whole chunks of each row
-// mix with their noted colour where pending, the part chunks at the row's ends are written
-// first and blended as usual.
-void OpaqueOverFills(const Surface& s, const BlitSpan& span, const PixelRows& rows) {
-    const RowKernels& kernels = ChosenRowKernels();
-    DeferredFills& fills = *s.fills;
-    const int x1 = span.targetX, x2 = span.targetX + span.columns - 1;
-    // Chunks [whole, wholeEnd) lie wholly inside [x1, x2] and have eight pixels.
-    const int fullChunks = static_cast<int>(s.pitch / 4) / ChunkPixels;
-    const int whole = (x1 + ChunkPixels - 1) / ChunkPixels;
-    const int wholeEnd = std::min((x2 + 1) / ChunkPixels, fullChunks);
-    std::uint32_t* page = s.Row(0);
-    const auto* sourceRow = reinterpret_cast<const std::uint8_t*>(rows.source);
-    for (int r = 0; r < rows.rows; ++r, sourceRow += rows.sourcePitch) {
-        const int y = span.targetY + r;
-        std::uint32_t* target = s.Row(y) + x1;
-        const auto* source = reinterpret_cast<const std::uint32_t*>(sourceRow);
-        if (!fills.RowPending(y)) {
-            kernels.opaque(target, source, span.columns);
-            continue;
-        }
-        if (whole >= wholeEnd) {
-            fills.Materialise(page, x1, y, x2, y);
-            kernels.opaque(target, source, span.columns);
-            continue;
-        }
-        const int leftEnd = whole * ChunkPixels, rightStart = wholeEnd * ChunkPixels;
-        if (x1 < leftEnd) {
-            fills.Materialise(page, x1, y, leftEnd - 1, y);
-            kernels.opaque(target, source, leftEnd - x1);
-        }
-        if (rightStart <= x2) {
-            fills.Materialise(page, rightStart, y, x2, y);
-            kernels.opaque(target + (rightStart - x1), source + (rightStart - x1), x2 + 1 - rightStart);
-        }
-        const int cleared = kernels.opaqueOverChunks(target + (leftEnd - x1), source + (leftEnd - x1),
-                                                     wholeEnd - whole, fills.PendingRow(y) + whole,
-                                                     fills.ColourRow(y) + whole);
-        fills.Cleared(y, cleared);
-    }
-}
-
 }  // namespace
 
 void AlphaBlendRowReference(std::uint32_t* target, const std::uint32_t* source, int count) {
@@ -111,25 +69,6 @@ bool CopyChangedRowReference(std::uint32_t* target, const std::uint32_t* source,
     const std::size_t bytes = static_cast<std::size_t>(count) * 4;
     if (count <= 0 || std::memcmp(target, source, bytes) == 0) return false;
     std::memcpy(target, source, bytes);
-    return true;
-}
-
-int OpaqueOverChunksReference(std::uint32_t* target, const std::uint32_t* source, int chunks, std::uint8_t* pending,
-                              const std::uint32_t* colours) {
-    int cleared = 0;
-    for (int c = 0; c < chunks; ++c) {
-        if (pending[c] == 0) continue;
-        std::fill_n(target + c * ChunkPixels, ChunkPixels, colours[c]);
-        pending[c] = 0;
-        ++cleared;
-    }
-    OpaqueRowReference(target, source, chunks * ChunkPixels);
-    return cleared;
-}
-
-bool CopyChangedUniformReference(std::uint32_t* target, std::uint32_t colour, int count) {
-    if (std::all_of(target, target + count, [colour](std::uint32_t p) { return p == colour; })) return false;
-    std::fill_n(target, count, colour);
     return true;
 }
 
@@ -171,15 +110,6 @@ void AlphaBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const Im
                          source->pitch,
                          span.columns,
                          span.rows};
-    if (s.fills != nullptr && s.fills->AnyPending()) {
-        if (table != nullptr && !table->dense && table->whole == RunKind::Opaque) {
-            OpaqueOverFills(s, span, rows);
-            return;
-        }
-        // Every other kind reads the target.
-        s.fills->Materialise(s.Row(0), span.targetX, span.targetY, span.targetX + span.columns - 1,
-                             span.targetY + span.rows - 1);
-    }
     if (table == nullptr || table->dense) {
         ChosenRowKernels().alphaBlendRows(rows);
     } else if (table->whole == RunKind::Opaque) {
@@ -193,9 +123,6 @@ void BlendBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const Im
     const int weight = std::min(level, 255) + 1;
     BlitSpan span;
     if (!ClipBlit(s, left, top, source, span)) return;
-    if (s.fills != nullptr)
-        s.fills->Materialise(s.Row(0), span.targetX, span.targetY, span.targetX + span.columns - 1,
-                             span.targetY + span.rows - 1);
     const auto blendRow = ChosenRowKernels().blend;
     for (int row = 0; row < span.rows; ++row) {
         const std::uint32_t* from = PixelRow(source, span.sourceY + row) + span.sourceX;
@@ -240,9 +167,8 @@ void FillRowPlain(std::uint32_t* target, int count, std::uint32_t colour) {
 RowKernels ChooseRowKernels() {
 #if defined(__x86_64__)
     if (CpuHasAvx2()) {
-        return {AlphaBlendRowsAvx2, AlphaBlendRowAvx2,  BlendRowAvx2,       FillRowAvx2,
-                OpaqueRowsAvx2,     OpaqueRowAvx2,      CopyChangedRowAvx2, AlphaBlendRunsAvx2,
-                FillRowsAvx2,       OpaqueOverChunksAvx2, CopyChangedUniformAvx2};
+        return {AlphaBlendRowsAvx2, AlphaBlendRowAvx2,  BlendRowAvx2,       FillRowAvx2, OpaqueRowsAvx2,
+                OpaqueRowAvx2,      CopyChangedRowAvx2, AlphaBlendRunsAvx2, FillRowsAvx2};
     }
     return {EachRow<AlphaBlendRowSse2>,
             AlphaBlendRowSse2,
@@ -252,9 +178,7 @@ RowKernels ChooseRowKernels() {
             OpaqueRowSse2,
             CopyChangedRowReference,
             AlphaBlendRunsByRows,
-            EachFillRow<FillRowSse2>,
-            OpaqueOverChunksReference,
-            CopyChangedUniformReference};
+            EachFillRow<FillRowSse2>};
 #else
     return {EachRow<AlphaBlendRowReference>,
             AlphaBlendRowReference,
@@ -264,9 +188,7 @@ RowKernels ChooseRowKernels() {
             OpaqueRowReference,
             CopyChangedRowReference,
             AlphaBlendRunsByRows,
-            EachFillRow<FillRowPlain>,
-            OpaqueOverChunksReference,
-            CopyChangedUniformReference};
+            EachFillRow<FillRowPlain>};
 #endif
 }
 

@@ -37,18 +37,6 @@ void OpaqueRowReference(std::uint32_t* target, const std::uint32_t* source, int 
 // written) when they are equal. The plain form compares, then copies.
 bool CopyChangedRowReference(std::uint32_t* target, const std::uint32_t* source, int count);
 
-// The opaque blend of `chunks` whole chunks of eight pixels onto a row of the work page
-// whose chunk c is pending[c] (its pixels all colours[c], its memory stale) or not; each
-// pending chunk mixes with its colour without reading the target, and is left written and
-// no longer pending. Returns how many were pending. The plain form writes the colours,
-// then blends.
-int OpaqueOverChunksReference(std::uint32_t* target, const std::uint32_t* source, int chunks, std::uint8_t* pending,
-                              const std::uint32_t* colours);
-
-// The page copy of `count` pixels of one colour (a pending chunk): written over the target
-// when any of its pixels differ; false (and nothing written) when all equal.
-bool CopyChangedUniformReference(std::uint32_t* target, std::uint32_t colour, int count);
-
 // Blend a row at one weight (level + 1, 1..256), skipping mask-coloured source pixels.
 void BlendRowReference(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
 void BlendRow(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
@@ -77,9 +65,6 @@ void OpaqueRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count
 void OpaqueRowsAvx2(const PixelRows& rows);
 void AlphaBlendRunsAvx2(const PixelRows& rows, const RunTable& table, int sourceX, int sourceY);
 bool CopyChangedRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count);
-int OpaqueOverChunksAvx2(std::uint32_t* target, const std::uint32_t* source, int chunks, std::uint8_t* pending,
-                         const std::uint32_t* colours);
-bool CopyChangedUniformAvx2(std::uint32_t* target, std::uint32_t colour, int count);
 void FillRowSse2(std::uint32_t* target, int count, std::uint32_t colour);
 void FillRowAvx2(std::uint32_t* target, int count, std::uint32_t colour);
 void FillRowsAvx2(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows, std::uint32_t colour);
@@ -100,9 +85,6 @@ struct RowKernels {
     void (*alphaBlendRuns)(const PixelRows& rows, const RunTable& table, int sourceX, int sourceY);
     // `count` pixels in each of `rows` rows, `pitch` bytes apart.
     void (*fillRows)(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows, std::uint32_t colour);
-    int (*opaqueOverChunks)(std::uint32_t* target, const std::uint32_t* source, int chunks, std::uint8_t* pending,
-                            const std::uint32_t* colours);
-    bool (*copyChangedUniform)(std::uint32_t* target, std::uint32_t colour, int count);
 };
 
 // The runs walk through the chosen one-row kernels: the form for processors without a

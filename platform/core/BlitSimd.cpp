@@ -308,33 +308,6 @@ __attribute__((target("avx2"))) bool CopyChangedRowAvx2(std::uint32_t* target, c
     return true;
 }
 
-// Each chunk's target read from memory, or, where it is pending, taken to be its colour.
-__attribute__((target("avx2"))) int OpaqueOverChunksAvx2(std::uint32_t* target, const std::uint32_t* source,
-                                                         int chunks, std::uint8_t* pending,
-                                                         const std::uint32_t* colours) {
-    int cleared = 0;
-    for (int c = 0; c < chunks; ++c) {
-        auto* at = reinterpret_cast<__m256i*>(target + c * ChunkPixels);
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + c * ChunkPixels));
-        const __m256i d =
-            pending[c] != 0 ? _mm256_set1_epi32(static_cast<int>(colours[c])) : _mm256_loadu_si256(at);
-        _mm256_storeu_si256(at, OpaqueAvx2(d, s));
-        cleared += pending[c];
-        pending[c] = 0;
-    }
-    return cleared;
-}
-
-__attribute__((target("avx2"))) bool CopyChangedUniformAvx2(std::uint32_t* target, std::uint32_t colour,
-                                                            int count) {
-    if (count != ChunkPixels) return CopyChangedUniformReference(target, colour, count);
-    auto* at = reinterpret_cast<__m256i*>(target);
-    const __m256i value = _mm256_set1_epi32(static_cast<int>(colour));
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_loadu_si256(at), value)) == -1) return false;
-    _mm256_storeu_si256(at, value);
-    return true;
-}
-
 namespace {
 
 // Weight 256 takes the source's colour; every lower weight mixes.

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/core/Backend.h"
-#include "platform/core/DeferredFills.h"
 #include "platform/core/ImageBuffer.h"
 
 namespace platform {
@@ -30,10 +29,6 @@ struct Screen {
     // Held from ScreenPointer while page 0 is the work page until the caller's use of the
     // pointer ends (EndScreenPointerUse), so that raw writes are drawing like any other.
     std::unique_lock<std::mutex> pointerLease;
-    // The work page's fills not yet written (DeferredFills.h); nothing pending while page 0
-    // is the work page or a screen pointer is out.
-    DeferredFills fills;
-    bool pointerOut = false;  // from ScreenPointer to the end of its use
 };
 
 // The one screen. Only the main thread touches it, except the visible page, which the
@@ -49,9 +44,6 @@ struct Surface {
     ClipRect clip;
     int originX = 0;
     int originY = 0;
-    // The work page's deferred fills, where drawing may defer; nullptr for images and
-    // wherever the page's memory must be its pixels.
-    DeferredFills* fills = nullptr;
 
     std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(base + y * pitch); }
 };

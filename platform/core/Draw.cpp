@@ -44,11 +44,6 @@ void FillRect(const Surface& s, Coord x1, Coord y1, Coord x2, Coord y2, std::uin
     if (left > right || top > bottom) return;
     const int first = static_cast<int>(left);
     const int count = static_cast<int>(right - left + 1);
-    if (s.fills != nullptr) {
-        s.fills->Fill(s.Row(0), first, static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom),
-                      colour);
-        return;
-    }
     FillRows(s.Row(static_cast<int>(top)) + first, s.pitch, count, static_cast<int>(bottom - top + 1),
              colour);
 }
@@ -128,16 +123,6 @@ void Line(const Surface& s, const Points& p, std::uint32_t colour) {
     const Coord dx = p.x2 > p.x1 ? p.x2 - p.x1 : p.x1 - p.x2;
     const Coord dy = p.y2 > p.y1 ? p.y2 - p.y1 : p.y1 - p.y2;
     const int sx = p.x2 > p.x1 ? 1 : -1, sy = p.y2 > p.y1 ? 1 : -1;
-    if (s.fills != nullptr) {
-        // The pixels the line may reach, made real first: it writes them one by one.
-        const Coord left = std::max<Coord>(std::min(p.x1, p.x2), s.clip.x1);
-        const Coord right = std::min<Coord>(std::max(p.x1, p.x2), s.clip.x2);
-        const Coord top = std::max<Coord>(std::min(p.y1, p.y2), s.clip.y1);
-        const Coord bottom = std::min<Coord>(std::max(p.y1, p.y2), s.clip.y2);
-        if (left > right || top > bottom) return;
-        s.fills->Materialise(s.Row(0), static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
-                             static_cast<int>(bottom));
-    }
     if (dx >= dy) {
         WalkLine<true>(s, p.x1, p.y1, dx, dy, sx, sy, colour);
     } else {
@@ -215,14 +200,6 @@ void DrawText(ImageBuffer* target, int x, int y, const char* text, std::uint32_t
     const Coord first = std::max<Coord>(0, FloorDiv(s.clip.x1 - left, GlyphSize));
     const Coord last = std::min<Coord>(length - 1, FloorDiv(s.clip.x2 - left, GlyphSize));
     if (first > last || top > s.clip.y2 || top + GlyphSize - 1 < s.clip.y1) return;
-    if (s.fills != nullptr) {
-        // Glyphs write only their set pixels: what lies under them is made real first.
-        const Coord x1 = std::max<Coord>(left + first * GlyphSize, s.clip.x1);
-        const Coord x2 = std::min<Coord>(left + (last + 1) * GlyphSize - 1, s.clip.x2);
-        const Coord y1 = std::max<Coord>(top, s.clip.y1), y2 = std::min<Coord>(top + GlyphSize - 1, s.clip.y2);
-        s.fills->Materialise(s.Row(0), static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
-                             static_cast<int>(y2));
-    }
     TextAt(s, left + first * GlyphSize, top, text + first, static_cast<std::uint32_t>(last - first + 1), colour);
 }
 

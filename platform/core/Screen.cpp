@@ -13,30 +13,6 @@ namespace platform {
 namespace {
 constexpr std::uint32_t OpenedPageColour = 0xFF000000;
 constexpr std::int64_t MaxPageBytes = std::numeric_limits<std::int32_t>::max();
-
-// The page copy of columns [x1, x2] of one row with fills pending (`to` and `from` at the
-// row's first pixel): stretches of memory compared and copied as usual, pending chunks
-// compared with their colour; the work page stays as it is, its notes kept.
-bool CopyChangedNotedRow(std::uint32_t* to, const std::uint32_t* from, int x1, int x2, const std::uint8_t* pending,
-                         const std::uint32_t* colours) {
-    const RowKernels& kernels = ChosenRowKernels();
-    bool changed = false;
-    for (int x = x1; x <= x2;) {
-        int chunk = x / ChunkPixels;
-        if (pending[chunk] != 0) {
-            const int end = std::min((chunk + 1) * ChunkPixels, x2 + 1);
-            changed = kernels.copyChangedUniform(to + x, colours[chunk], end - x) || changed;
-            x = end;
-            continue;
-        }
-        while (chunk * ChunkPixels <= x2 && pending[chunk] == 0) ++chunk;
-        const int end = std::min(chunk * ChunkPixels, x2 + 1);
-        changed = kernels.copyChanged(to + x, from + x, end - x) || changed;
-        x = end;
-    }
-    return changed;
-}
-
 }  // namespace
 
 Screen& TheScreen() {
@@ -78,8 +54,6 @@ void OpenScreen(int width, int height) {
         s.pages[0].assign(pixels, OpenedPageColour);
         s.pages[1].assign(pixels, OpenedPageColour);
         s.workPage = 0;
-        s.fills.Reset(width, height);
-        s.pointerOut = false;
         s.viewSet = false;
         s.view = {0, 0, width - 1, height - 1};
     }
@@ -92,11 +66,7 @@ void SetWorkPage(int page) {
     Screen& s = TheScreen();
     if (page != 0 && page != 1) return;
     EndScreenPointerUse();
-    if (page != s.workPage) {
-        NoteUnrepeatable();
-        // The notes are the work page's; the page left keeps its pixels in memory.
-        s.fills.MaterialiseAll(s.pages[s.workPage].data());
-    }
+    if (page != s.workPage) NoteUnrepeatable();
     // The presenting thread must not see the switch half made.
     std::lock_guard<std::mutex> hold(PageLock());
     s.workPage = page;
@@ -106,9 +76,6 @@ std::uint32_t* ScreenPointer() {
     Screen& s = TheScreen();
     if (s.width == 0) return nullptr;
     NoteScreenPointer();
-    // Raw reads and writes see memory: it is made whole, and nothing defers while in use.
-    s.fills.MaterialiseAll(s.pages[s.workPage].data());
-    s.pointerOut = true;
     // On the visible page the caller's raw writes are drawing: the presenting thread waits
     // until the use ends.
     if (s.workPage == 0 && !s.pointerLease.owns_lock()) s.pointerLease = std::unique_lock<std::mutex>(PageLock());
@@ -117,7 +84,6 @@ std::uint32_t* ScreenPointer() {
 
 void EndScreenPointerUse() {
     Screen& s = TheScreen();
-    s.pointerOut = false;
     if (s.pointerLease.owns_lock()) s.pointerLease.unlock();
 }
 
@@ -159,10 +125,6 @@ void Clear() {
     const Surface& surface = access.surface;
     const ClipRect& view = surface.clip;
     const std::uint32_t colour = TheScreen().background;
-    if (surface.fills != nullptr) {
-        surface.fills->Fill(surface.Row(0), view.x1, view.y1, view.x2, view.y2, colour);
-        return;
-    }
     FillRows(surface.Row(view.y1) + view.x1, surface.pitch, view.x2 - view.x1 + 1, view.y2 - view.y1 + 1,
              colour);
 }
@@ -182,7 +144,7 @@ void PageCopy() {
         const std::uint32_t* from = s.pages[s.workPage].data();
         std::uint32_t* to = s.pages[0].data();
         const int columns = s.view.x2 - s.view.x1 + 1;
-        const RowKernels& kernels = ChosenRowKernels();
+        const auto copyChanged = ChosenRowKernels().copyChanged;
         std::lock_guard<std::mutex> hold(PageLock());
         int changedFrom = -1;
         // Only rows that differ are written and reported, so an unchanged frame costs the
@@ -192,10 +154,7 @@ void PageCopy() {
             bool rowChanged = false;
             if (y <= s.view.y2) {
                 const std::size_t at = static_cast<std::size_t>(y) * s.width + s.view.x1;
-                rowChanged = s.fills.RowPending(y)
-                                 ? CopyChangedNotedRow(to + at - s.view.x1, from + at - s.view.x1, s.view.x1,
-                                                       s.view.x2, s.fills.PendingRow(y), s.fills.ColourRow(y))
-                                 : kernels.copyChanged(to + at, from + at, columns);
+                rowChanged = copyChanged(to + at, from + at, columns);
             }
             if (rowChanged && changedFrom < 0) changedFrom = y;
             if (!rowChanged && changedFrom >= 0) {
@@ -254,12 +213,6 @@ bool ResolveTarget(ImageBuffer* target, Surface& surface) {
     // Screen coordinates count from the view's corner only while a view is set.
     surface.originX = s.viewSet ? s.view.x1 : 0;
     surface.originY = s.viewSet ? s.view.y1 : 0;
-    if (s.workPage != 0 && !s.pointerOut && DeferredFillsEnabled()) {
-        surface.fills = &s.fills;
-    } else {
-        // Switched off with notes left (a test): they are written before drawing goes on.
-        s.fills.MaterialiseAll(s.pages[s.workPage].data());
-    }
     return !Empty(s.view);
 }
 
