@@ -187,9 +187,10 @@ void FillRowPlain(std::uint32_t* target, int count, std::uint32_t colour) {
 RowKernels ChooseRowKernels() {
 #if defined(__x86_64__)
     if (CpuHasAvx2()) {
+        const auto fillRows = CpuHasAvx512F() ? FillRowsAvx512 : FillRowsAvx2;
         return {AlphaBlendRowsAvx2, AlphaBlendRowAvx2,       BlendRowAvx2,       FillRowAvx2,
                 OpaqueRowsAvx2,     OpaqueRowAvx2,           CopyChangedRowAvx2, AlphaBlendRunsAvx2,
-                FillRowsAvx2,       OpaqueOverColourRowsAvx2};
+                fillRows,           OpaqueOverColourRowsAvx2};
     }
     return {EachRow<AlphaBlendRowSse2>,
             AlphaBlendRowSse2,

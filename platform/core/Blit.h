@@ -73,6 +73,9 @@ void OpaqueOverColourRowsAvx2(const PixelRows& rows, std::uint32_t colour);
 void FillRowSse2(std::uint32_t* target, int count, std::uint32_t colour);
 void FillRowAvx2(std::uint32_t* target, int count, std::uint32_t colour);
 void FillRowsAvx2(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows, std::uint32_t colour);
+// AVX-512F: only the block fill, where CpuHasAvx512F().
+bool CpuHasAvx512F();
+void FillRowsAvx512(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows, std::uint32_t colour);
 #endif
 
 // The row kernels that drawing runs: the widest forms this processor has, chosen once.

@@ -401,6 +401,26 @@ __attribute__((target("avx2"))) void FillRowsAvx2(std::uint32_t* first, std::ptr
         FillRowBodyAvx2(reinterpret_cast<std::uint32_t*>(row), count, colour);
 }
 
+// The block fill in 64-byte stores, half as many as AVX2's: on processors that store them
+// whole, the fills of a pass (the clear, the frame's bands, the board's rows) go faster.
+__attribute__((target("avx512f"))) void FillRowsAvx512(std::uint32_t* first, std::ptrdiff_t pitch, int count,
+                                                       int rows, std::uint32_t colour) {
+    auto* row = reinterpret_cast<std::uint8_t*>(first);
+    if (count < 16) {
+        for (int y = 0; y < rows; ++y, row += pitch) FillRowSse2(reinterpret_cast<std::uint32_t*>(row), count, colour);
+        return;
+    }
+    const __m512i value = _mm512_set1_epi32(static_cast<int>(colour));
+    for (int y = 0; y < rows; ++y, row += pitch) {
+        // The first and the last sixteen unaligned, aligned stores between them.
+        auto* target = reinterpret_cast<std::uint32_t*>(row);
+        _mm512_storeu_si512(target, value);
+        const auto misalignment = static_cast<int>(reinterpret_cast<std::uintptr_t>(target) & 63);
+        for (int i = ((64 - misalignment) & 63) / 4; i + 16 <= count; i += 16) _mm512_store_si512(target + i, value);
+        _mm512_storeu_si512(target + count - 16, value);
+    }
+}
+
 }  // namespace platform
 
 #endif
