@@ -9,19 +9,11 @@ namespace platform {
 
 namespace {
 
-bool& ClearOn() {
-    static bool on = true;
-    return on;
-}
-
 bool Meet(const DeferredClear::Rect& a, const DeferredClear::Rect& b) {
     return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
 }
 
 }  // namespace
-
-void SetDeferredClearEnabled(bool enabled) { ClearOn() = enabled; }
-bool DeferredClearEnabled() { return ClearOn(); }
 
 void DeferredClear::Reset(int width) {
     width_ = width;

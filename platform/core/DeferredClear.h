@@ -54,7 +54,12 @@ private:
 };
 
 // Tests and benchmarks compare drawing with and without the deferred clear; on by default.
-void SetDeferredClearEnabled(bool enabled);
-bool DeferredClearEnabled();
+// Asked by every drawing call on the work page, so inline.
+inline bool& DeferredClearSwitch() {
+    static bool on = true;
+    return on;
+}
+inline void SetDeferredClearEnabled(bool enabled) { DeferredClearSwitch() = enabled; }
+inline bool DeferredClearEnabled() { return DeferredClearSwitch(); }
 
 }  // namespace platform

@@ -17,9 +17,8 @@ constexpr std::int64_t MaxPageBytes = std::numeric_limits<std::int32_t>::max();
 
 Screen& TheScreen() {
     // Made first, the page lock is released last: a pointer's hold may outlast the program.
-    static std::mutex& lock = PageLock();
-    static Screen screen;
-    (void)lock;
+    // Both in one initialisation, so that a call costs one check.
+    static Screen screen = (PageLock(), Screen{});
     return screen;
 }
 
