@@ -18,6 +18,10 @@ bool Meet(const DeferredClear::Rect& a, const DeferredClear::Rect& b) {
 void DeferredClear::Reset(int width) {
     width_ = width;
     region_.clear();
+    // A subtraction makes at most four parts of each rectangle: with room for them made
+    // here, drawing never allocates.
+    region_.reserve(4 * MostRects + 4);
+    scratch_.reserve(4 * MostRects + 4);
 }
 
 void DeferredClear::MaterialiseAll(std::uint32_t* page) {
