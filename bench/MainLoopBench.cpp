@@ -5,8 +5,8 @@
 // repeats the pass before (the pointer still).
 //
 // The game runs its own loop, so the rounds are driven from the backend's page-copy hook:
-// each round times a stretch of moving passes, a stretch of still ones and a batch of
-// memcpys, all in one game.
+// each round times a stretch of moving passes, a stretch of still ones, a stretch of moving
+// ones with the deferred clear off, and a batch of memcpys, all in one game.
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +15,7 @@
 
 #include "bench/Rounds.h"
 #include "game/PuzzleGame.h"
+#include "platform/core/DeferredClear.h"
 #include "platform/headless/HeadlessBackend.h"
 
 namespace bench {
@@ -43,6 +44,7 @@ public:
         result_.variants = {
             {"OwnChanging", Role::Own, "a pass after the pointer moved to another block: a whole redraw", {}},
             {"OwnRepeating", Role::Own, "a pass that repeats the one before: the pointer still", {}},
+            {"OwnChangingWithoutDeferredClear", Role::Own, "a whole redraw with the deferred clear off", {}},
             {"MemcpyFloor",
              Role::Floor,
              "memcpy of one 240 x 290 page's bytes, as two halves through 139 KB buffers (278 KB in all, "
@@ -51,26 +53,29 @@ public:
         };
     }
 
-    int CopiesNeeded() const { return IntroCopies + rounds_ * 2 * (Settle + passes_) + 100; }
+    int CopiesNeeded() const { return IntroCopies + rounds_ * Kinds * (Settle + passes_) + 100; }
     GroupResult Result() const { return result_; }
 
     void OnCopy(int copy) {
         const double now = ThreadCpuNanoseconds();
         if (copy <= IntroCopies || round_ >= rounds_) return;
-        if (moving_) backend_.Move(copy % 2 == 0 ? 67 : 117, copy % 2 == 0 ? 90 : 140);  // blocks 1 and 5
+        const bool moving = kind_ != 1;
+        if (moving) backend_.Move(copy % 2 == 0 ? 67 : 117, copy % 2 == 0 ? 90 : 140);  // blocks 1 and 5
         ++passInStretch_;
         if (passInStretch_ == Settle) {
             stretchStart_ = ThreadCpuNanoseconds();
             return;
         }
         if (passInStretch_ < Settle + passes_) return;
-        result_.variants[moving_ ? 0 : 1].nsPerJob.push_back((now - stretchStart_) / passes_);
+        result_.variants[static_cast<std::size_t>(kind_ == 2 ? 2 : kind_)].nsPerJob.push_back(
+            (now - stretchStart_) / passes_);
         passInStretch_ = 0;
-        moving_ = !moving_;
-        if (++stretches_ % 2 == 0) {
+        kind_ = (kind_ + 1) % Kinds;
+        platform::SetDeferredClearEnabled(kind_ != 2);
+        if (kind_ == 0) {
             const double start = ThreadCpuNanoseconds();
             for (int i = 0; i < copies_; ++i) CopyPage();
-            result_.variants[2].nsPerJob.push_back((ThreadCpuNanoseconds() - start) / copies_);
+            result_.variants[3].nsPerJob.push_back((ThreadCpuNanoseconds() - start) / copies_);
             if (++round_ == rounds_) backend_.SetKey(platform::ScanCodeEscape, true);
         }
     }
@@ -94,9 +99,9 @@ private:
     std::vector<std::uint32_t> from_, to_;
     GroupResult result_;
     int round_ = 0;
-    int stretches_ = 0;
+    static constexpr int Kinds = 3;  // moving, still, moving without the deferred clear
     int passInStretch_ = 0;
-    bool moving_ = true;
+    int kind_ = 0;
     double stretchStart_ = 0;
 };
 
@@ -115,6 +120,7 @@ void RunMainLoopBenches(const Options& options, std::vector<GroupResult>& result
     backend.SetCopyLimit(rounds.CopiesNeeded());
     backend.OnEveryCopy([&rounds](int copy) { rounds.OnCopy(copy); });
     { PuzzleGame game; }
+    platform::SetDeferredClearEnabled(true);
     results.push_back(rounds.Result());
 }
 

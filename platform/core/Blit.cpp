@@ -72,6 +72,16 @@ bool CopyChangedRowReference(std::uint32_t* target, const std::uint32_t* source,
     return true;
 }
 
+void OpaqueOverColourRowsReference(const PixelRows& rows, std::uint32_t colour) {
+    auto* target = reinterpret_cast<std::uint8_t*>(rows.target);
+    const auto* source = reinterpret_cast<const std::uint8_t*>(rows.source);
+    for (int y = 0; y < rows.rows; ++y, target += rows.targetPitch, source += rows.sourcePitch) {
+        auto* t = reinterpret_cast<std::uint32_t*>(target);
+        std::fill_n(t, rows.columns, colour);
+        OpaqueRowReference(t, reinterpret_cast<const std::uint32_t*>(source), rows.columns);
+    }
+}
+
 void BlendRowReference(std::uint32_t* target, const std::uint32_t* source, int count, int weight) {
     for (int i = 0; i < count; ++i) {
         const std::uint32_t s = source[i];
@@ -110,6 +120,15 @@ void AlphaBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const Im
                          source->pitch,
                          span.columns,
                          span.rows};
+    if (s.clear != nullptr && s.clear->AnyPending()) {
+        const DeferredClear::Rect r{span.targetX, span.targetY, span.targetX + span.columns - 1,
+                                    span.targetY + span.rows - 1};
+        if (table != nullptr && !table->dense && table->whole == RunKind::Opaque &&
+            s.clear->OpaqueOver(s.Row(0), r, rows))
+            return;
+        // Every other blit reads the target.
+        s.clear->MaterialiseAll(s.Row(0));
+    }
     if (table == nullptr || table->dense) {
         ChosenRowKernels().alphaBlendRows(rows);
     } else if (table->whole == RunKind::Opaque) {
@@ -123,6 +142,7 @@ void BlendBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const Im
     const int weight = std::min(level, 255) + 1;
     BlitSpan span;
     if (!ClipBlit(s, left, top, source, span)) return;
+    if (s.clear != nullptr) s.clear->MaterialiseAll(s.Row(0));
     const auto blendRow = ChosenRowKernels().blend;
     for (int row = 0; row < span.rows; ++row) {
         const std::uint32_t* from = PixelRow(source, span.sourceY + row) + span.sourceX;
@@ -167,8 +187,10 @@ void FillRowPlain(std::uint32_t* target, int count, std::uint32_t colour) {
 RowKernels ChooseRowKernels() {
 #if defined(__x86_64__)
     if (CpuHasAvx2()) {
-        return {AlphaBlendRowsAvx2, AlphaBlendRowAvx2,  BlendRowAvx2,       FillRowAvx2, OpaqueRowsAvx2,
-                OpaqueRowAvx2,      CopyChangedRowAvx2, AlphaBlendRunsAvx2, FillRowsAvx2};
+        const auto fillRows = CpuHasAvx512F() ? FillRowsAvx512 : FillRowsAvx2;
+        return {AlphaBlendRowsAvx2, AlphaBlendRowAvx2,       BlendRowAvx2,       FillRowAvx2,
+                OpaqueRowsAvx2,     OpaqueRowAvx2,           CopyChangedRowAvx2, AlphaBlendRunsAvx2,
+                fillRows,           OpaqueOverColourRowsAvx2};
     }
     return {EachRow<AlphaBlendRowSse2>,
             AlphaBlendRowSse2,
@@ -178,7 +200,8 @@ RowKernels ChooseRowKernels() {
             OpaqueRowSse2,
             CopyChangedRowReference,
             AlphaBlendRunsByRows,
-            EachFillRow<FillRowSse2>};
+            EachFillRow<FillRowSse2>,
+            OpaqueOverColourRowsReference};
 #else
     return {EachRow<AlphaBlendRowReference>,
             AlphaBlendRowReference,
@@ -188,7 +211,8 @@ RowKernels ChooseRowKernels() {
             OpaqueRowReference,
             CopyChangedRowReference,
             AlphaBlendRunsByRows,
-            EachFillRow<FillRowPlain>};
+            EachFillRow<FillRowPlain>,
+            OpaqueOverColourRowsReference};
 #endif
 }
 

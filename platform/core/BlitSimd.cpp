@@ -308,6 +308,30 @@ __attribute__((target("avx2"))) bool CopyChangedRowAvx2(std::uint32_t* target, c
     return true;
 }
 
+// Eight pixels a step over one colour, the last one to seven under a mask (masked lanes
+// neither read nor written).
+__attribute__((target("avx2"))) void OpaqueOverColourRowsAvx2(const PixelRows& rows, std::uint32_t colour) {
+    const __m256i d = _mm256_set1_epi32(static_cast<int>(colour));
+    const int count = rows.columns;
+    const __m256i mask =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(count % 8), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    auto* targetRow = reinterpret_cast<std::uint8_t*>(rows.target);
+    const auto* sourceRow = reinterpret_cast<const std::uint8_t*>(rows.source);
+    for (int y = 0; y < rows.rows; ++y, targetRow += rows.targetPitch, sourceRow += rows.sourcePitch) {
+        auto* target = reinterpret_cast<std::uint32_t*>(targetRow);
+        const auto* source = reinterpret_cast<const std::uint32_t*>(sourceRow);
+        int i = 0;
+        for (; i + 8 <= count; i += 8) {
+            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), OpaqueAvx2(d, s));
+        }
+        if (i < count) {
+            const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(source + i), mask);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(target + i), mask, OpaqueAvx2(d, s));
+        }
+    }
+}
+
 namespace {
 
 // Weight 256 takes the source's colour; every lower weight mixes.
@@ -375,6 +399,26 @@ __attribute__((target("avx2"))) void FillRowsAvx2(std::uint32_t* first, std::ptr
     auto* row = reinterpret_cast<std::uint8_t*>(first);
     for (int y = 0; y < rows; ++y, row += pitch)
         FillRowBodyAvx2(reinterpret_cast<std::uint32_t*>(row), count, colour);
+}
+
+// The block fill in 64-byte stores, half as many as AVX2's: on processors that store them
+// whole, the fills of a pass (the clear, the frame's bands, the board's rows) go faster.
+__attribute__((target("avx512f"))) void FillRowsAvx512(std::uint32_t* first, std::ptrdiff_t pitch, int count,
+                                                       int rows, std::uint32_t colour) {
+    auto* row = reinterpret_cast<std::uint8_t*>(first);
+    if (count < 16) {
+        for (int y = 0; y < rows; ++y, row += pitch) FillRowSse2(reinterpret_cast<std::uint32_t*>(row), count, colour);
+        return;
+    }
+    const __m512i value = _mm512_set1_epi32(static_cast<int>(colour));
+    for (int y = 0; y < rows; ++y, row += pitch) {
+        // The first and the last sixteen unaligned, aligned stores between them.
+        auto* target = reinterpret_cast<std::uint32_t*>(row);
+        _mm512_storeu_si512(target, value);
+        const auto misalignment = static_cast<int>(reinterpret_cast<std::uintptr_t>(target) & 63);
+        for (int i = ((64 - misalignment) & 63) / 4; i + 16 <= count; i += 16) _mm512_store_si512(target + i, value);
+        _mm512_storeu_si512(target + count - 16, value);
+    }
 }
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 // What the processor offers beyond baseline x86-64, asked once for the whole program.
+#include "platform/core/Blit.h"
 #include "platform/core/Platform.h"
 
 namespace platform {
@@ -12,5 +13,13 @@ bool CpuHasAvx2() {
     return false;
 #endif
 }
+
+#if defined(__x86_64__)
+// Platform-internal (Blit.h): the one kernel that has an AVX-512 form asks.
+bool CpuHasAvx512F() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") != 0);
+    return has;
+}
+#endif
 
 }  // namespace platform

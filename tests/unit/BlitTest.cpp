@@ -169,6 +169,9 @@ TEST(BlitKernel, DrawingRunsTheWidestFormsTheProcessorHas) {
     EXPECT_EQ(chosen.alphaBlend, CpuHasAvx2() ? AlphaBlendRowAvx2 : AlphaBlendRowSse2);
     EXPECT_EQ(chosen.blend, CpuHasAvx2() ? BlendRowAvx2 : BlendRowSse2);
     EXPECT_EQ(chosen.fill, CpuHasAvx2() ? FillRowAvx2 : FillRowSse2);
+#if defined(__x86_64__)
+    EXPECT_EQ(chosen.fillRows == FillRowsAvx512, CpuHasAvx2() && CpuHasAvx512F());
+#endif
 }
 
 // Rows of every length up to a few vectors, mixing runs of clear, opaque, mask-coloured and
@@ -211,13 +214,13 @@ TEST(BlitKernel, WideFormsMatchTheReferenceOnMixedRows) {
 }
 #endif
 
-// Fills of every length from every offset within a 32-byte line, in blocks of rows apart
+// Fills of every length from every offset within a 64-byte line, in blocks of rows apart
 // by a pitch wider than the rows: exactly their pixels take the colour, the guards round
 // them stay.
 TEST(BlitKernel, FillsWriteExactlyTheirPixelsFromEveryOffset) {
     constexpr int Pitch = 96, Rows = 3;  // in pixels
-    alignas(32) std::uint32_t block[Pitch * Rows];
-    for (int offset = 0; offset < 8; ++offset) {
+    alignas(64) std::uint32_t block[Pitch * Rows];
+    for (int offset = 0; offset < 16; ++offset) {
         for (int count = 0; count <= 80; ++count) {
             const auto check = [&](const char* name, auto fill) {
                 std::fill_n(block, Pitch * Rows, Sentinel);
@@ -238,6 +241,10 @@ TEST(BlitKernel, FillsWriteExactlyTheirPixelsFromEveryOffset) {
                 check("rows, AVX2",
                       [](std::uint32_t* t, int n) { FillRowsAvx2(t, Pitch * 4, n, Rows, 0x12345678u); });
                 check("one row, AVX2", [](std::uint32_t* t, int n) { FillRowAvx2(t, n, 0x12345678u); });
+            }
+            if (CpuHasAvx512F()) {
+                check("rows, AVX-512",
+                      [](std::uint32_t* t, int n) { FillRowsAvx512(t, Pitch * 4, n, Rows, 0x12345678u); });
             }
 #endif
         }
