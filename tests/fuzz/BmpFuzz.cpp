@@ -1,5 +1,6 @@
 // libFuzzer target for the BMP decoder. Each input is decoded into images of several
-// sizes, each built in a block fenced by guard bytes. Whatever the input, the decoder
+// sizes, each built in a block fenced by guard bytes, with room before the header for the
+// platform's bookkeeping (its change note writes there). Whatever the input, the decoder
 // must leave the image's header, the row slack and the fences as they were, and answer
 // with a format status; AddressSanitizer catches any access past the block.
 #include <cstdint>
@@ -33,13 +34,16 @@ constexpr Size Sizes[] = {{1, 1}, {3, 2}, {5, 7}, {16, 3}, {2, 33}, {67, 5}};
 void Check(const std::uint8_t* data, std::size_t size, Size s) {
     const auto pitch = static_cast<std::size_t>(PitchForWidth(s.width));
     const std::size_t pixelBytes = pitch * static_cast<std::size_t>(s.height);
-    const std::size_t blockBytes = FenceBytes + ImageHeaderSize + pixelBytes + FenceBytes;
-    // Fences of 64 bytes keep the header on the 16-byte boundary an image needs.
+    constexpr std::size_t Prefix = ImagePrefixSize;
+    const std::size_t blockBytes = FenceBytes + Prefix + ImageHeaderSize + pixelBytes + FenceBytes;
+    // A 64-byte fence and the 32-byte prefix keep the header on the 16-byte boundary an
+    // image needs.
     auto* block = static_cast<std::uint8_t*>(std::aligned_alloc(64, (blockBytes + 63) / 64 * 64));
     if (block == nullptr) Fail("out of memory");
     std::memset(block, FenceByte, blockBytes);
 
-    auto* image = reinterpret_cast<ImageBuffer*>(block + FenceBytes);
+    std::memset(block + FenceBytes, 0, Prefix);
+    auto* image = reinterpret_cast<ImageBuffer*>(block + FenceBytes + Prefix);
     image->headerType = ImageHeaderType;
     image->bytesPerPixel = 4;
     image->width = s.width;
