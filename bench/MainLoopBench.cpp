@@ -5,8 +5,8 @@
 // repeats the pass before (the pointer still).
 //
 // The game runs its own loop, so the rounds are driven from the backend's page-copy hook:
-// each round times a stretch of moving passes, a stretch of still ones, a stretch of moving
-// ones with the deferred clear off, and a batch of memcpys, all in one game.
+// each round times a stretch of moving passes, a stretch of still ones and a batch of
+// memcpys, all in one game.
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,7 +15,6 @@
 
 #include "bench/Rounds.h"
 #include "game/PuzzleGame.h"
-#include "platform/core/DeferredClear.h"
 #include "platform/headless/HeadlessBackend.h"
 
 namespace bench {
@@ -44,7 +43,6 @@ public:
         result_.variants = {
             {"OwnChanging", Role::Own, "a pass after the pointer moved to another block: a whole redraw", {}},
             {"OwnRepeating", Role::Own, "a pass that repeats the one before: the pointer still", {}},
-            {"OwnChangingWithoutDeferredClear", Role::Own, "a whole redraw with the deferred clear off", {}},
             {"MemcpyFloor",
              Role::Floor,
              "memcpy of one 240 x 290 page's bytes, as two halves through 139 KB buffers (278 KB in all, "
@@ -67,15 +65,14 @@ public:
             return;
         }
         if (passInStretch_ < Settle + passes_) return;
-        result_.variants[static_cast<std::size_t>(kind_ == 2 ? 2 : kind_)].nsPerJob.push_back(
+        result_.variants[static_cast<std::size_t>(kind_)].nsPerJob.push_back(
             (now - stretchStart_) / passes_);
         passInStretch_ = 0;
         kind_ = (kind_ + 1) % Kinds;
-        platform::SetDeferredClearEnabled(kind_ != 2);
         if (kind_ == 0) {
             const double start = ThreadCpuNanoseconds();
             for (int i = 0; i < copies_; ++i) CopyPage();
-            result_.variants[3].nsPerJob.push_back((ThreadCpuNanoseconds() - start) / copies_);
+            result_.variants[2].nsPerJob.push_back((ThreadCpuNanoseconds() - start) / copies_);
             if (++round_ == rounds_) backend_.SetKey(platform::ScanCodeEscape, true);
         }
     }
@@ -99,7 +96,7 @@ private:
     std::vector<std::uint32_t> from_, to_;
     GroupResult result_;
     int round_ = 0;
-    static constexpr int Kinds = 3;  // moving, still, moving without the deferred clear
+    static constexpr int Kinds = 2;  // moving, still
     int passInStretch_ = 0;
     int kind_ = 0;
     double stretchStart_ = 0;
@@ -120,7 +117,6 @@ void RunMainLoopBenches(const Options& options, std::vector<GroupResult>& result
     backend.SetCopyLimit(rounds.CopiesNeeded());
     backend.OnEveryCopy([&rounds](int copy) { rounds.OnCopy(copy); });
     { PuzzleGame game; }
-    platform::SetDeferredClearEnabled(true);
     results.push_back(rounds.Result());
 }
 

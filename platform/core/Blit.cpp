@@ -72,16 +72,6 @@ bool CopyChangedRowReference(std::uint32_t* target, const std::uint32_t* source,
     return true;
 }
 
-void OpaqueOverColourRowsReference(const PixelRows& rows, std::uint32_t colour) {
-    auto* target = reinterpret_cast<std::uint8_t*>(rows.target);
-    const auto* source = reinterpret_cast<const std::uint8_t*>(rows.source);
-    for (int y = 0; y < rows.rows; ++y, target += rows.targetPitch, source += rows.sourcePitch) {
-        auto* t = reinterpret_cast<std::uint32_t*>(target);
-        std::fill_n(t, rows.columns, colour);
-        OpaqueRowReference(t, reinterpret_cast<const std::uint32_t*>(source), rows.columns);
-    }
-}
-
 void BlendRowReference(std::uint32_t* target, const std::uint32_t* source, int count, int weight) {
     for (int i = 0; i < count; ++i) {
         const std::uint32_t s = source[i];
@@ -120,15 +110,6 @@ void AlphaBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const Im
                          source->pitch,
                          span.columns,
                          span.rows};
-    if (s.clear != nullptr && s.clear->AnyPending()) {
-        const DeferredClear::Rect r{span.targetX, span.targetY, span.targetX + span.columns - 1,
-                                    span.targetY + span.rows - 1};
-        if (table != nullptr && !table->dense && table->whole == RunKind::Opaque &&
-            s.clear->OpaqueOver(s.Row(0), r, rows))
-            return;
-        // Every other blit reads the target.
-        s.clear->MaterialiseAll(s.Row(0));
-    }
     if (table == nullptr || table->dense) {
         ChosenRowKernels().alphaBlendRows(rows);
     } else if (table->whole == RunKind::Opaque) {
@@ -142,7 +123,6 @@ void BlendBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const Im
     const int weight = std::min(level, 255) + 1;
     BlitSpan span;
     if (!ClipBlit(s, left, top, source, span)) return;
-    if (s.clear != nullptr) s.clear->MaterialiseAll(s.Row(0));
     const auto blendRow = ChosenRowKernels().blend;
     for (int row = 0; row < span.rows; ++row) {
         const std::uint32_t* from = PixelRow(source, span.sourceY + row) + span.sourceX;
@@ -190,7 +170,7 @@ RowKernels ChooseRowKernels() {
         const auto fillRows = CpuHasAvx512F() ? FillRowsAvx512 : FillRowsAvx2;
         return {AlphaBlendRowsAvx2, AlphaBlendRowAvx2,       BlendRowAvx2,       FillRowAvx2,
                 OpaqueRowsAvx2,     OpaqueRowAvx2,           CopyChangedRowAvx2, AlphaBlendRunsAvx2,
-                fillRows,           OpaqueOverColourRowsAvx2};
+                fillRows};
     }
     return {EachRow<AlphaBlendRowSse2>,
             AlphaBlendRowSse2,
@@ -200,8 +180,7 @@ RowKernels ChooseRowKernels() {
             OpaqueRowSse2,
             CopyChangedRowReference,
             AlphaBlendRunsByRows,
-            EachFillRow<FillRowSse2>,
-            OpaqueOverColourRowsReference};
+            EachFillRow<FillRowSse2>};
 #else
     return {EachRow<AlphaBlendRowReference>,
             AlphaBlendRowReference,
@@ -211,8 +190,7 @@ RowKernels ChooseRowKernels() {
             OpaqueRowReference,
             CopyChangedRowReference,
             AlphaBlendRunsByRows,
-            EachFillRow<FillRowPlain>,
-            OpaqueOverColourRowsReference};
+            EachFillRow<FillRowPlain>};
 #endif
 }
 

@@ -308,30 +308,6 @@ __attribute__((target("avx2"))) bool CopyChangedRowAvx2(std::uint32_t* target, c
     return true;
 }
 
-// Eight pixels a step over one colour, the last one to seven under a mask (masked lanes
-// neither read nor written).
-__attribute__((target("avx2"))) void OpaqueOverColourRowsAvx2(const PixelRows& rows, std::uint32_t colour) {
-    const __m256i d = _mm256_set1_epi32(static_cast<int>(colour));
-    const int count = rows.columns;
-    const __m256i mask =
-        _mm256_cmpgt_epi32(_mm256_set1_epi32(count % 8), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    auto* targetRow = reinterpret_cast<std::uint8_t*>(rows.target);
-    const auto* sourceRow = reinterpret_cast<const std::uint8_t*>(rows.source);
-    for (int y = 0; y < rows.rows; ++y, targetRow += rows.targetPitch, sourceRow += rows.sourcePitch) {
-        auto* target = reinterpret_cast<std::uint32_t*>(targetRow);
-        const auto* source = reinterpret_cast<const std::uint32_t*>(sourceRow);
-        int i = 0;
-        for (; i + 8 <= count; i += 8) {
-            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), OpaqueAvx2(d, s));
-        }
-        if (i < count) {
-            const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(source + i), mask);
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(target + i), mask, OpaqueAvx2(d, s));
-        }
-    }
-}
-
 namespace {
 
 // Weight 256 takes the source's colour; every lower weight mixes.

@@ -30,7 +30,6 @@ void Capture(ImageBuffer* image, int x, int y, int dx, int dy) {
     image->width = static_cast<std::int32_t>(width);
     image->height = static_cast<std::int32_t>(height);
     image->pitch = static_cast<std::int32_t>(pitch);
-    s.clear.MaterialiseAll(s.pages[s.workPage].data());
     const std::uint32_t* page = s.pages[s.workPage].data();
     for (long long row = 0; row < height; ++row) {
         std::memcpy(PixelRow(image, static_cast<int>(row)), page + (y1 + row) * s.width + x1,

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/core/Backend.h"
-#include "platform/core/DeferredClear.h"
 #include "platform/core/ImageBuffer.h"
 
 namespace platform {
@@ -30,9 +29,6 @@ struct Screen {
     // Held from ScreenPointer while page 0 is the work page until the caller's use of the
     // pointer ends (EndScreenPointerUse), so that raw writes are drawing like any other.
     std::unique_lock<std::mutex> pointerLease;
-    // The work page's clear not yet written (DeferredClear.h); empty while page 0 is the
-    // work page or a screen pointer is out.
-    DeferredClear clear;
     bool pointerOut = false;  // from ScreenPointer to the end of its use
 };
 
@@ -49,9 +45,6 @@ struct Surface {
     ClipRect clip;
     int originX = 0;
     int originY = 0;
-    // The work page's deferred clear where drawing may use it; nullptr for images and
-    // wherever the page's memory must be its pixels.
-    DeferredClear* clear = nullptr;
 
     std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(base + y * pitch); }
 };

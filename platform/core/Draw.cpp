@@ -44,9 +44,6 @@ void FillRect(const Surface& s, Coord x1, Coord y1, Coord x2, Coord y2, std::uin
     if (left > right || top > bottom) return;
     const int first = static_cast<int>(left);
     const int count = static_cast<int>(right - left + 1);
-    if (s.clear != nullptr)
-        s.clear->Cover(s.Row(0),
-                       {first, static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)});
     FillRows(s.Row(static_cast<int>(top)) + first, s.pitch, count, static_cast<int>(bottom - top + 1),
              colour);
 }
@@ -126,7 +123,6 @@ void Line(const Surface& s, const Points& p, std::uint32_t colour) {
     const Coord dx = p.x2 > p.x1 ? p.x2 - p.x1 : p.x1 - p.x2;
     const Coord dy = p.y2 > p.y1 ? p.y2 - p.y1 : p.y1 - p.y2;
     const int sx = p.x2 > p.x1 ? 1 : -1, sy = p.y2 > p.y1 ? 1 : -1;
-    if (s.clear != nullptr) s.clear->MaterialiseAll(s.Row(0));
     if (dx >= dy) {
         WalkLine<true>(s, p.x1, p.y1, dx, dy, sx, sy, colour);
     } else {
@@ -204,7 +200,6 @@ void DrawText(ImageBuffer* target, int x, int y, const char* text, std::uint32_t
     const Coord first = std::max<Coord>(0, FloorDiv(s.clip.x1 - left, GlyphSize));
     const Coord last = std::min<Coord>(length - 1, FloorDiv(s.clip.x2 - left, GlyphSize));
     if (first > last || top > s.clip.y2 || top + GlyphSize - 1 < s.clip.y1) return;
-    if (s.clear != nullptr) s.clear->MaterialiseAll(s.Row(0));  // glyphs write only their set pixels
     TextAt(s, left + first * GlyphSize, top, text + first, static_cast<std::uint32_t>(last - first + 1), colour);
 }
 

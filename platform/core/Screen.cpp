@@ -53,7 +53,6 @@ void OpenScreen(int width, int height) {
         s.pages[0].assign(pixels, OpenedPageColour);
         s.pages[1].assign(pixels, OpenedPageColour);
         s.workPage = 0;
-        s.clear.Reset(width);
         s.pointerOut = false;
         s.viewSet = false;
         s.view = {0, 0, width - 1, height - 1};
@@ -67,11 +66,7 @@ void SetWorkPage(int page) {
     Screen& s = TheScreen();
     if (page != 0 && page != 1) return;
     EndScreenPointerUse();
-    if (page != s.workPage) {
-        NoteUnrepeatable();
-        // The region is the work page's; the page left keeps its pixels in memory.
-        s.clear.MaterialiseAll(s.pages[s.workPage].data());
-    }
+    if (page != s.workPage) NoteUnrepeatable();
     // The presenting thread must not see the switch half made.
     std::lock_guard<std::mutex> hold(PageLock());
     s.workPage = page;
@@ -81,8 +76,6 @@ std::uint32_t* ScreenPointer() {
     Screen& s = TheScreen();
     if (s.width == 0) return nullptr;
     NoteScreenPointer();
-    // Raw reads and writes see memory: the region is written, and nothing defers while in use.
-    s.clear.MaterialiseAll(s.pages[s.workPage].data());
     s.pointerOut = true;
     // On the visible page the caller's raw writes are drawing: the presenting thread waits
     // until the use ends.
@@ -134,10 +127,6 @@ void Clear() {
     const Surface& surface = access.surface;
     const ClipRect& view = surface.clip;
     const std::uint32_t colour = TheScreen().background;
-    if (surface.clear != nullptr) {
-        surface.clear->Clear(surface.Row(0), {view.x1, view.y1, view.x2, view.y2}, colour);
-        return;
-    }
     FillRows(surface.Row(view.y1) + view.x1, surface.pitch, view.x2 - view.x1 + 1, view.y2 - view.y1 + 1,
              colour);
 }
@@ -158,7 +147,6 @@ void PageCopy() {
         std::uint32_t* to = s.pages[0].data();
         const int columns = s.view.x2 - s.view.x1 + 1;
         const auto copyChanged = ChosenRowKernels().copyChanged;
-        s.clear.MaterialiseAll(s.pages[s.workPage].data());
         std::lock_guard<std::mutex> hold(PageLock());
         int changedFrom = -1;
         // Only rows that differ are written and reported, so an unchanged frame costs the
@@ -227,12 +215,6 @@ bool ResolveTarget(ImageBuffer* target, Surface& surface) {
     // Screen coordinates count from the view's corner only while a view is set.
     surface.originX = s.viewSet ? s.view.x1 : 0;
     surface.originY = s.viewSet ? s.view.y1 : 0;
-    if (s.workPage != 0 && !s.pointerOut && DeferredClearEnabled()) {
-        surface.clear = &s.clear;
-    } else {
-        // Switched off with a region left (a test): it is written before drawing goes on.
-        s.clear.MaterialiseAll(s.pages[s.workPage].data());
-    }
     return !Empty(s.view);
 }
 
