@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/core/Core.h"
+#include "platform/core/DrawCall.h"
 #include "platform/core/Platform.h"
 #include "platform/core/RunTable.h"
 
@@ -34,21 +35,6 @@ bool ClipBlit(const Surface& s, std::int64_t left, std::int64_t top, const Image
     span.columns = static_cast<int>(x2 - x1 + 1);
     span.rows = static_cast<int>(y2 - y1 + 1);
     return true;
-}
-
-void Blit(ImageBuffer* target, int x, int y, const ImageBuffer* source, bool blend, int level) {
-    if (source == nullptr || source->width < 1 || source->height < 1) return;
-    const TargetAccess access(target);
-    if (!access.ok) return;
-    const Surface& s = access.surface;
-    const std::int64_t left = std::int64_t{x} + s.originX, top = std::int64_t{y} + s.originY;
-    if (blend) {
-        BlendBlitAt(s, left, top, source, level);
-    } else {
-        // A source that is also the target changes under the blit: its runs would not
-        // hold past the first row written.
-        AlphaBlitAt(s, left, top, source, source == target ? nullptr : CurrentRunTable(source));
-    }
 }
 
 }  // namespace
@@ -110,12 +96,13 @@ void AlphaBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const Im
                          source->pitch,
                          span.columns,
                          span.rows};
+    const RowKernels& kernels = *s.kernels;
     if (table == nullptr || table->dense) {
-        ChosenRowKernels().alphaBlendRows(rows);
+        kernels.alphaBlendRows(rows);
     } else if (table->whole == RunKind::Opaque) {
-        ChosenRowKernels().opaqueRows(rows);
+        kernels.opaqueRows(rows);
     } else if (table->whole != RunKind::Clear) {
-        ChosenRowKernels().alphaBlendRuns(rows, *table, span.sourceX, span.sourceY);
+        kernels.alphaBlendRuns(rows, *table, span.sourceX, span.sourceY);
     }
 }
 
@@ -123,20 +110,36 @@ void BlendBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const Im
     const int weight = std::min(level, 255) + 1;
     BlitSpan span;
     if (!ClipBlit(s, left, top, source, span)) return;
-    const auto blendRow = ChosenRowKernels().blend;
+    const auto blendRow = s.kernels->blend;
     for (int row = 0; row < span.rows; ++row) {
         const std::uint32_t* from = PixelRow(source, span.sourceY + row) + span.sourceX;
         blendRow(s.Row(span.targetY + row) + span.targetX, from, span.columns, weight);
     }
 }
 
+void AlphaBlitOn(const Surface& s, const DrawCall& call) {
+    const ImageBuffer* source = call.image.source;
+    const bool sourceIsTarget = PixelBytes(source) == s.base;
+    // Run tables follow the chosen kernels; the plain way blends every pixel. A source that
+    // is also the target changes under the blit: its runs would not hold past the first row.
+    const bool tables = s.kernels == &ChosenRowKernels() && !sourceIsTarget;
+    AlphaBlitAt(s, std::int64_t{call.x1} + s.originX, std::int64_t{call.y1} + s.originY, source,
+                tables ? CurrentRunTable(source) : nullptr);
+}
+
+void BlendBlitOn(const Surface& s, const DrawCall& call) {
+    BlendBlitAt(s, std::int64_t{call.x1} + s.originX, std::int64_t{call.y1} + s.originY, call.image.source,
+                call.level);
+}
+
 void AlphaBlit(ImageBuffer* target, int x, int y, const ImageBuffer* source) {
-    Blit(target, x, y, source, false, 0);
+    if (source == nullptr || source->width < 1 || source->height < 1) return;
+    Draw(target, BlitCall(DrawOp::AlphaBlit, x, y, source, 0));
 }
 
 void BlendBlit(ImageBuffer* target, int x, int y, const ImageBuffer* source, int level) {
-    if (level <= 0) return;
-    Blit(target, x, y, source, true, level);
+    if (level <= 0 || source == nullptr || source->width < 1 || source->height < 1) return;
+    Draw(target, BlitCall(DrawOp::BlendBlit, x, y, source, level));
 }
 
 namespace {
@@ -158,11 +161,18 @@ void EachFillRow(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows
     for (int y = 0; y < rows; ++y, row += pitch) Row(reinterpret_cast<std::uint32_t*>(row), count, colour);
 }
 
-#if !defined(__x86_64__)
-void FillRowPlain(std::uint32_t* target, int count, std::uint32_t colour) {
-    std::fill_n(target, count, colour);
-}
-#endif
+void FillRowPlain(std::uint32_t* target, int count, std::uint32_t colour) { std::fill_n(target, count, colour); }
+
+// The plain forms: every pixel by the rule, no shortcut.
+constexpr RowKernels PlainKernels{EachRow<AlphaBlendRowReference>,
+                                  AlphaBlendRowReference,
+                                  BlendRowReference,
+                                  FillRowPlain,
+                                  EachRow<AlphaBlendRowReference>,
+                                  AlphaBlendRowReference,
+                                  CopyChangedRowReference,
+                                  AlphaBlendRunsByRows,
+                                  EachFillRow<FillRowPlain>};
 
 RowKernels ChooseRowKernels() {
 #if defined(__x86_64__)
@@ -182,19 +192,13 @@ RowKernels ChooseRowKernels() {
             AlphaBlendRunsByRows,
             EachFillRow<FillRowSse2>};
 #else
-    return {EachRow<AlphaBlendRowReference>,
-            AlphaBlendRowReference,
-            BlendRowReference,
-            FillRowPlain,
-            EachRow<OpaqueRowReference>,
-            OpaqueRowReference,
-            CopyChangedRowReference,
-            AlphaBlendRunsByRows,
-            EachFillRow<FillRowPlain>};
+    return PlainKernels;
 #endif
 }
 
 }  // namespace
+
+const RowKernels& PlainRowKernels() { return PlainKernels; }
 
 // Every form gives the reference's pixels; the choice is made on the first use, once.
 const RowKernels& ChosenRowKernels() {

@@ -94,6 +94,8 @@ struct RowKernels {
 // wider one, and the reference the wider one is tested against.
 void AlphaBlendRunsByRows(const PixelRows& rows, const RunTable& table, int sourceX, int sourceY);
 const RowKernels& ChosenRowKernels();
+// The plain forms, every pixel by the rule: what the checked build draws its copy with.
+const RowKernels& PlainRowKernels();
 
 // `count` pixels of a row set to `colour`; and the same in `rows` rows `pitch` bytes apart.
 inline void FillRow(std::uint32_t* target, int count, std::uint32_t colour) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/core/Core.h"
+#include "platform/core/DrawCall.h"
 #include "platform/font/Font8x8.h"
 #include "platform/core/Blit.h"
 #include "platform/core/Platform.h"
@@ -44,8 +45,8 @@ void FillRect(const Surface& s, Coord x1, Coord y1, Coord x2, Coord y2, std::uin
     if (left > right || top > bottom) return;
     const int first = static_cast<int>(left);
     const int count = static_cast<int>(right - left + 1);
-    FillRows(s.Row(static_cast<int>(top)) + first, s.pitch, count, static_cast<int>(bottom - top + 1),
-             colour);
+    s.kernels->fillRows(s.Row(static_cast<int>(top)) + first, s.pitch, count, static_cast<int>(bottom - top + 1),
+                        colour);
 }
 
 // ceil(n / d) for d > 0.
@@ -162,45 +163,60 @@ Coord FloorDiv(Coord n, Coord d) { return n >= 0 ? n / d : -((-n + d - 1) / d); 
 
 }  // namespace
 
+void FillOn(const Surface& s, const DrawCall& call) {
+    const Points p = Place(s, call.x1, call.y1, call.x2, call.y2, call.relative != 0 ? Corner::Relative : Corner::Absolute);
+    FillRect(s, p.x1, p.y1, p.x2, p.y2, call.colour);
+}
+
+void BoxOn(const Surface& s, const DrawCall& call) {
+    const Points p = Place(s, call.x1, call.y1, call.x2, call.y2, call.relative != 0 ? Corner::Relative : Corner::Absolute);
+    FillRect(s, p.x1, p.y1, p.x2, p.y1, call.colour);
+    FillRect(s, p.x1, p.y2, p.x2, p.y2, call.colour);
+    FillRect(s, p.x1, p.y1, p.x1, p.y2, call.colour);
+    FillRect(s, p.x2, p.y1, p.x2, p.y2, call.colour);
+}
+
+void LineOn(const Surface& s, const DrawCall& call) {
+    Line(s, Place(s, call.x1, call.y1, call.x2, call.y2, call.relative != 0 ? Corner::Relative : Corner::Absolute),
+         call.colour);
+}
+
+void TextOn(const Surface& s, const DrawCall& call) {
+    const Coord left = Coord{call.x1} + s.originX, top = Coord{call.y1} + s.originY;
+    // Only the characters that can reach the clip are drawn: character i covers columns
+    // left + 8 i to left + 8 i + 7.
+    const Coord first = std::max<Coord>(0, FloorDiv(s.clip.x1 - left, GlyphSize));
+    const Coord last = std::min<Coord>(Coord{call.x2} - 1, FloorDiv(s.clip.x2 - left, GlyphSize));
+    if (first > last || top > s.clip.y2 || top + GlyphSize - 1 < s.clip.y1) return;
+    TextAt(s, left + first * GlyphSize, top, TextOf(call) + first, static_cast<std::uint32_t>(last - first + 1),
+           call.colour);
+}
+
 void DrawLine(ImageBuffer* target, int x1, int y1, int x2, int y2, std::uint32_t colour, Corner second) {
-    const TargetAccess access(target);
-    const Surface& s = access.surface;
-    if (!access.ok) return;
-    Line(s, Place(s, x1, y1, x2, y2, second), colour);
+    Draw(target, ShapeCall(DrawOp::Line, x1, y1, x2, y2, colour, second));
 }
 
 void DrawBox(ImageBuffer* target, int x1, int y1, int x2, int y2, std::uint32_t colour, Corner second) {
-    const TargetAccess access(target);
-    const Surface& s = access.surface;
-    if (!access.ok) return;
-    const Points p = Place(s, x1, y1, x2, y2, second);
-    FillRect(s, p.x1, p.y1, p.x2, p.y1, colour);
-    FillRect(s, p.x1, p.y2, p.x2, p.y2, colour);
-    FillRect(s, p.x1, p.y1, p.x1, p.y2, colour);
-    FillRect(s, p.x2, p.y1, p.x2, p.y2, colour);
+    Draw(target, ShapeCall(DrawOp::Box, x1, y1, x2, y2, colour, second));
 }
 
 void FillBox(ImageBuffer* target, int x1, int y1, int x2, int y2, std::uint32_t colour, Corner second) {
-    const TargetAccess access(target);
-    const Surface& s = access.surface;
-    if (!access.ok) return;
-    const Points p = Place(s, x1, y1, x2, y2, second);
-    FillRect(s, p.x1, p.y1, p.x2, p.y2, colour);
+    Draw(target, ShapeCall(DrawOp::Fill, x1, y1, x2, y2, colour, second));
 }
 
 void DrawText(ImageBuffer* target, int x, int y, const char* text, std::uint32_t colour) {
     if (text == nullptr) return;
-    const TargetAccess access(target);
-    const Surface& s = access.surface;
-    if (!access.ok) return;
+    Surface s;
+    if (!ResolveTarget(target, s)) return;
+    // The call keeps only the characters that can reach the target's clip, so that two
+    // texts that draw alike compare alike, and a long text costs no more than its visible part.
     const Coord left = Coord{x} + s.originX, top = Coord{y} + s.originY;
     const auto length = static_cast<Coord>(std::strlen(text));
-    // Only the characters that can reach the clip are drawn: character i covers columns
-    // left + 8 i to left + 8 i + 7.
     const Coord first = std::max<Coord>(0, FloorDiv(s.clip.x1 - left, GlyphSize));
     const Coord last = std::min<Coord>(length - 1, FloorDiv(s.clip.x2 - left, GlyphSize));
     if (first > last || top > s.clip.y2 || top + GlyphSize - 1 < s.clip.y1) return;
-    TextAt(s, left + first * GlyphSize, top, text + first, static_cast<std::uint32_t>(last - first + 1), colour);
+    Draw(target, TextCall(static_cast<int>(x + first * GlyphSize), y, text + first,
+                          static_cast<std::int32_t>(last - first + 1), colour));
 }
 
 }  // namespace platform

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/core/CheckedPass.h"
 #include "platform/core/Core.h"
+#include "platform/core/PassRecord.h"
 #include "platform/core/EventQueue.h"
 #include "platform/core/IdleWait.h"
 #include "platform/core/Platform.h"
@@ -83,6 +85,8 @@ void InstallBackend(Backend* backend) {
         s = Screen{};
     }
     ResetIdleWait();
+    ThePassRecord().Reset(0, 0);
+    CheckedReset();
     TheEventQueue().ClearAll();
     Generator() = Mt19937{};
     BackendSlot() = backend;
@@ -104,7 +108,9 @@ void Backend::SleepUntilInput(int milliseconds, std::uint64_t seen) {
 void Sleep(int milliseconds) {
     EndScreenPointerUse();
     std::uint64_t seen = 0;
-    const bool idle = TakeIdleWait(seen);
+    bool idle = TakeIdleWait(seen);
+    // The checked build first lets the next pass show what the wait would keep up.
+    idle = CheckedIdleWait(idle, seen);
     Backend* backend = CurrentBackend();
     if (backend == nullptr || milliseconds <= 0) return;
     // The pass just ended would be drawn again unchanged: nothing can change until input
@@ -123,7 +129,6 @@ double Now() {
 }
 
 bool KeyDown(int scanCode) {
-    NoteKeyRead();
     Backend* backend = CurrentBackend();
     return backend != nullptr && backend->KeyDown(scanCode);
 }

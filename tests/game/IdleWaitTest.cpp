@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "platform/core/EventQueue.h"
+#include "platform/core/CheckedPass.h"
 #include "platform/core/IdleWait.h"
+#include "platform/core/PassRecord.h"
 #include "tests/game/BoardModel.h"
 #include "tests/game/GameHarness.h"
 
@@ -160,7 +162,7 @@ struct Record {
     std::vector<Shown> pages;          // every page shown, in order, each once
     std::vector<State> states;         // after every event
     int copies = 0;
-    long long turnSleeps = 0, introSleeps = 0, passSleeps = 0, leftOut = 0;
+    long long turnSleeps = 0, introSleeps = 0, passSleeps = 0;
     bool sawWin = false;
 };
 
@@ -208,7 +210,6 @@ Record Play(const std::vector<Scheduled>& script, long long endMs, bool idleWait
     record.turnSleeps = backend.SleepsOf(6);
     record.introSleeps = backend.SleepsOf(20);
     record.passSleeps = backend.SleepsOf(1);
-    record.leftOut = platform::LeftOutStretches();
     return record;
 }
 
@@ -239,14 +240,15 @@ TEST(IdleWait, ChangesNoPageAndNoStateOfSeededSessions) {
         EXPECT_EQ(waiting.turnSleeps % harness::TurnFrames, 0);
         std::printf("session %u: %zu events, %zu pages, %d copies plain, %d waiting\n", seed, script.size(),
                     plain.pages.size(), plain.copies, waiting.copies);
-        EXPECT_GT(waiting.leftOut, 0);
         EXPECT_LT(waiting.passSleeps * 4, plain.passSleeps) << waiting.passSleeps << " passes against " << plain.passSleeps;
     }
 }
 
-// The pass that takes a move would draw the page of the pass before it, which is on the
-// work page already: only the pass after it draws. Before the first move, the first pass
-// (the intro's end gave the background a new colour) and the one that repeats it draw.
+// Two passes a pointer move: the one that takes it, and the one after it that draws the
+// new highlight. The first draws what the pass before drew: its record is the same, and
+// nothing is drawn; the second is carried out in its damage alone. Before the first move,
+// the first pass after the intro is drawn whole (the intro drew the page directly), and the
+// one after it in its damage (its record lacks the intro's last clear).
 TEST(IdleWait, DrawsOnePassPerPointerMove) {
     harness::PictureFolder pictures;
     platform::HeadlessBackend backend;
@@ -261,9 +263,14 @@ TEST(IdleWait, DrawsOnePassPerPointerMove) {
     backend.AtSleptMs(IntroMs + 50 + 25 * Moves, [&backend] { backend.SetKey(platform::ScanCodeEscape, true); });
     { PuzzleGame game; }
     const long long passes = backend.Copies() - harness::IntroCopies;
-    const long long drawn = passes - platform::LeftOutStretches();
-    EXPECT_EQ(passes, 2 + 2 * Moves);
-    EXPECT_EQ(drawn, 2 + Moves);
+    const platform::PassRecord& record = platform::ThePassRecord();
+    using Outcome = platform::PassRecord::Outcome;
+    // The checked build lets one more pass run before each wait, to see that it shows the same page.
+    EXPECT_EQ(passes, (platform::CheckedBuild ? 3 : 2) * (1 + Moves));
+    EXPECT_EQ(record.Count(Outcome::Whole), 1);
+    EXPECT_EQ(record.Count(Outcome::Damaged), 1 + Moves);
+    EXPECT_EQ(record.Count(Outcome::Identical), passes - 2 - Moves);
+    EXPECT_EQ(record.DrawOuts(), 0);
 }
 
 }  // namespace

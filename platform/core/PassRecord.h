@@ -1,0 +1,140 @@
+// The recorded pass: drawing on the work page is kept as a list of calls from a clear of
+// the whole page up to the page copy, instead of being carried out as it comes. At the
+// page copy the list is compared with the one of the last pass that reached the screen:
+// the same list draws the same page, so nothing is drawn, compared or presented; another
+// list is carried out only inside the boxes of the calls that differ, and only those rows
+// are copied and presented.
+//
+// Why the damage alone is enough. The work page holds what the last shown list drew (the
+// record is dropped whenever anything else writes the page), and that list, like every
+// recorded one, starts with a clear of the whole page. Take a pixel outside the damage:
+// the calls of the two lists that differ do not touch it, and the others are the same
+// calls, with the same arguments, views and source images (by version), in the same
+// order. Each call's effect on a pixel depends only on that pixel and the call, so the
+// pixel ends as it was. Where the two lists do not line up call for call (a different
+// length), every call from the first difference on counts as differing. Inside the damage
+// every call is carried out again from the clear on, clipped to the damage, and each
+// call's pixels do not depend on its clip (DrawCall.h), so the page is what the new list
+// drawn whole would give.
+//
+// What the record relies on, and what ends it: each source image must stay as its call
+// saw it until the page copy (a change of an image the record uses, or its release, first
+// draws the record out, as does anything that reads or hands out the work page: Capture,
+// ScreenPointer, a page switch); images change only with a change note (Platform.h).
+// Drawn out, the rest of the pass draws at once and the next page copy compares every
+// row. Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/DrawCall.h"
+
+namespace platform {
+
+// A view as a recorded call saw it: its clip and its origin.
+struct RecordedView {
+    ClipRect clip;
+    int originX = 0, originY = 0;
+    bool operator==(const RecordedView&) const = default;
+};
+
+// Rectangles of a page, inclusive, merged where they meet; a handful at most.
+class Damage {
+public:
+    static constexpr std::size_t MostRects = 6;
+    void Clear() { count_ = 0; }
+    void Add(const ClipRect& r);
+    std::size_t Count() const { return count_; }
+    const ClipRect& operator[](std::size_t i) const { return rects_[i]; }
+
+private:
+    ClipRect rects_[MostRects];
+    std::size_t count_ = 0;
+};
+
+class PassRecord {
+public:
+    enum class Outcome { Identical, Damaged, Whole };
+
+    // No record, and nothing known of the work page (a screen opened, the record switched).
+    void Reset(int width, int height);
+    bool Recording() const { return recording_; }
+    // A clear of the whole work page: the pass is recorded from here, the clear first.
+    void Begin(const RecordedView& view);
+    // The view changed while recording; false when the record has no room for another
+    // view (the caller then draws it out).
+    bool SetView(const RecordedView& view);
+    void Add(DrawCall call) {
+        call.view = viewIndex_;
+        if (!diverged_) {
+            if (length_ < shownLength_ && SameCall(call, calls_[shown_][length_])) {
+                ++length_;
+                return;
+            }
+            Diverge();
+        }
+        Store(call);
+    }
+    // A pass this long is drawn out and carried on at once: the record's memory stays bounded.
+    bool Full() const { return length_ >= MostCalls; }
+    // Whether a call of the pass so far uses `image` as its source.
+    bool Uses(const ImageBuffer* image) const;
+
+    // Carries the pass so far out on `page` (the work page, every call within its view) and
+    // ends the record: the rest of the pass draws at once.
+    void DrawOut(const Surface& page);
+    // The work page changed by other means than a record: it no longer holds what the last
+    // shown record drew.
+    void Forget();
+
+    // At the page copy: how the pass compares with the last shown one, with the damage for
+    // Damaged. The pass becomes the last shown one; the record ends.
+    Outcome End(Damage& damage);
+    // Carries the last shown record out on `page`, clipped to `rect` (after End).
+    void Replay(const Surface& page, const ClipRect& rect) const;
+
+    // How many page copies found each outcome, and how many records were drawn out, since
+    // the last Reset (for tests).
+    long long Count(Outcome outcome) const { return counts_[static_cast<int>(outcome)]; }
+    long long DrawOuts() const { return drawOuts_; }
+
+    // The pass so far, in order (for the checked build's report).
+    std::size_t Length() const { return length_; }
+    const DrawCall& Call(std::size_t i) const { return CallsNow()[i]; }
+
+private:
+    static constexpr std::size_t MostCalls = 1 << 16;  // beyond it a pass draws at once
+
+    const DrawCall* CallsNow() const { return diverged_ ? calls_[1 - shown_].data() : calls_[shown_].data(); }
+    void Diverge();
+    void Store(DrawCall call);
+    void Carry(const std::vector<DrawCall>& calls, std::size_t count, const std::vector<RecordedView>& views,
+               const Surface& page, const ClipRect& rect) const;
+
+    std::vector<DrawCall> calls_[2];
+    std::vector<RecordedView> views_[2];
+    std::vector<std::unique_ptr<char[]>> texts_[2];  // copies of long texts
+    int shown_ = 0;                                   // which of the two lists reached the screen last
+    std::size_t shownLength_ = 0;
+    bool shownValid_ = false;  // the work page holds what that list drew
+    bool recording_ = false;
+    bool diverged_ = false;  // the pass is kept in its own list from its first difference on
+    std::size_t firstDifference_ = 0;
+    std::size_t length_ = 0;
+    std::uint16_t viewIndex_ = 0;
+    int width_ = 0, height_ = 0;
+    long long counts_[3] = {0, 0, 0};
+    long long drawOuts_ = 0;
+};
+
+// The one record, of the one screen's work page.
+PassRecord& ThePassRecord();
+
+// Tests and benchmarks compare the game with and without the record; on by default.
+void SetPassRecordEnabled(bool enabled);
+bool PassRecordEnabled();
+
+}  // namespace platform
