@@ -8,6 +8,7 @@
 
 #include "platform/core/Core.h"
 #include "platform/core/DrawCall.h"
+#include "platform/core/PassRecord.h"
 #include "platform/core/Platform.h"
 #include "platform/core/RunTable.h"
 
@@ -118,28 +119,48 @@ void BlendBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const Im
 }
 
 void AlphaBlitOn(const Surface& s, const DrawCall& call) {
-    const ImageBuffer* source = call.image.source;
+    const ImageBuffer* source = call.Source();
     const bool sourceIsTarget = PixelBytes(source) == s.base;
     // Run tables follow the chosen kernels; the plain way blends every pixel. A source that
     // is also the target changes under the blit: its runs would not hold past the first row.
     const bool tables = s.kernels == &ChosenRowKernels() && !sourceIsTarget;
-    AlphaBlitAt(s, std::int64_t{call.x1} + s.originX, std::int64_t{call.y1} + s.originY, source,
+    AlphaBlitAt(s, std::int64_t{call.X1()} + s.originX, std::int64_t{call.Y1()} + s.originY, source,
                 tables ? CurrentRunTable(source) : nullptr);
 }
 
 void BlendBlitOn(const Surface& s, const DrawCall& call) {
-    BlendBlitAt(s, std::int64_t{call.x1} + s.originX, std::int64_t{call.y1} + s.originY, call.image.source,
-                call.level);
+    BlendBlitAt(s, std::int64_t{call.X1()} + s.originX, std::int64_t{call.Y1()} + s.originY, call.Source(),
+                call.Level());
 }
+
+namespace {
+
+// A blit that did not repeat the last shown pass's (PassRecord::Repeats), out of line so
+// that the repeat test costs its caller no stack frame.
+__attribute__((noinline)) void DrawBlit(ImageBuffer* target, DrawOp op, int x, int y, const ImageBuffer* source,
+                                        int level) {
+    Draw(target, BlitCall(op, x, y, source, level));
+}
+
+void Blit(ImageBuffer* target, DrawOp op, int x, int y, const ImageBuffer* source, int level) {
+    if (target == nullptr &&
+        RepeatsShownCall(DrawCall::Head(op, false, 0), DrawCall::Pair(x, y),
+                         DrawCall::Pair(source->width, source->height), reinterpret_cast<std::uintptr_t>(source),
+                         ImageVersion(source), DrawCall::Pair(level, 0)))
+        return;
+    DrawBlit(target, op, x, y, source, level);
+}
+
+}  // namespace
 
 void AlphaBlit(ImageBuffer* target, int x, int y, const ImageBuffer* source) {
     if (source == nullptr || source->width < 1 || source->height < 1) return;
-    Draw(target, BlitCall(DrawOp::AlphaBlit, x, y, source, 0));
+    Blit(target, DrawOp::AlphaBlit, x, y, source, 0);
 }
 
 void BlendBlit(ImageBuffer* target, int x, int y, const ImageBuffer* source, int level) {
     if (level <= 0 || source == nullptr || source->width < 1 || source->height < 1) return;
-    Draw(target, BlitCall(DrawOp::BlendBlit, x, y, source, level));
+    Blit(target, DrawOp::BlendBlit, x, y, source, level);
 }
 
 namespace {

@@ -99,8 +99,8 @@ std::string Describe(std::size_t index, const LoggedCall& c) {
     std::snprintf(text, sizeof text,
                   "call %zu: %s(%" PRId32 ", %" PRId32 ", %" PRId32 ", %" PRId32 ") colour 0x%08" PRIX32
                   " level %" PRId32 " in the view (%d, %d)-(%d, %d) from (%d, %d)",
-                  index, OpName(c.call.op), c.call.x1, c.call.y1, c.call.x2, c.call.y2, c.call.colour,
-                  c.call.level, c.view.clip.x1, c.view.clip.y1, c.view.clip.x2, c.view.clip.y2, c.view.originX,
+                  index, OpName(c.call.Op()), c.call.X1(), c.call.Y1(), c.call.X2(), c.call.Y2(), c.call.Colour(),
+                  c.call.Level(), c.view.clip.x1, c.view.clip.y1, c.view.clip.x2, c.view.clip.y2, c.view.originX,
                   c.view.originY);
     return text;
 }
@@ -295,10 +295,10 @@ void CheckedMirror(const DrawCall& call) {
     const RecordedView view = ViewNow();
     if (!Empty(view.clip)) Execute(call, ShadowSurface(c.shadow[s.workPage], c.width, c.height, view));
     LoggedCall logged{call, view};
-    if (call.op == DrawOp::Text && call.x2 > InlineTextBytes) {
-        auto copy = std::make_unique<char[]>(static_cast<std::size_t>(call.x2));
-        std::memcpy(copy.get(), call.longText, static_cast<std::size_t>(call.x2));
-        logged.call.longText = copy.get();
+    if (call.HasLongText()) {
+        auto copy = std::make_unique<char[]>(static_cast<std::size_t>(call.X2()));
+        std::memcpy(copy.get(), call.LongText(), static_cast<std::size_t>(call.X2()));
+        logged.call.SetLongText(copy.get());
         c.logTexts.push_back(std::move(copy));
     }
     c.log.push_back(logged);

@@ -116,7 +116,9 @@ std::size_t ImageCapacity(const ImageBuffer* image);
 bool MadeByCreateImage(const ImageBuffer* image);
 
 // Intersection of two inclusive rectangles.
-ClipRect Intersect(const ClipRect& a, const ClipRect& b);
+inline ClipRect Intersect(const ClipRect& a, const ClipRect& b) {
+    return {a.x1 > b.x1 ? a.x1 : b.x1, a.y1 > b.y1 ? a.y1 : b.y1, a.x2 < b.x2 ? a.x2 : b.x2, a.y2 < b.y2 ? a.y2 : b.y2};
+}
 inline bool Empty(const ClipRect& r) { return r.x2 < r.x1 || r.y2 < r.y1; }
 
 }  // namespace platform

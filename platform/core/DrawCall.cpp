@@ -23,34 +23,34 @@ ClipRect Clipped(Coord x1, Coord y1, Coord x2, Coord y2, const ClipRect& clip) {
 }  // namespace
 
 ClipRect BoxOf(const DrawCall& call, const Surface& s) {
-    const Coord x = Coord{call.x1} + s.originX, y = Coord{call.y1} + s.originY;
-    switch (call.op) {
+    const Coord x = Coord{call.X1()} + s.originX, y = Coord{call.Y1()} + s.originY;
+    switch (call.Op()) {
         case DrawOp::Clear:
             return s.clip;
         case DrawOp::Line:
         case DrawOp::Box:
         case DrawOp::Fill: {
-            Coord ex = call.x2, ey = call.y2;
-            if (call.relative != 0) {
-                ex += call.x1;
-                ey += call.y1;
+            Coord ex = call.X2(), ey = call.Y2();
+            if (call.Relative()) {
+                ex += call.X1();
+                ey += call.Y1();
             }
             return Clipped(x, y, ex + s.originX, ey + s.originY, s.clip);
         }
         case DrawOp::Text:
-            if (call.x2 <= 0) return {};
-            return Clipped(x, y, x + Coord{GlyphSize} * call.x2 - 1, y + GlyphSize - 1, s.clip);
+            if (call.X2() <= 0) return {};
+            return Clipped(x, y, x + Coord{GlyphSize} * call.X2() - 1, y + GlyphSize - 1, s.clip);
         case DrawOp::AlphaBlit:
         case DrawOp::BlendBlit:
-            return Clipped(x, y, x + call.x2 - 1, y + call.y2 - 1, s.clip);
+            return Clipped(x, y, x + call.X2() - 1, y + call.Y2() - 1, s.clip);
     }
     return {};
 }
 
 void Execute(const DrawCall& call, const Surface& surface) {
-    switch (call.op) {
+    switch (call.Op()) {
         case DrawOp::Clear:
-            ClearOn(surface, call.colour);
+            ClearOn(surface, call.Colour());
             break;
         case DrawOp::Line:
             LineOn(surface, call);

@@ -18,6 +18,26 @@ ClipRect Hull(const ClipRect& a, const ClipRect& b) {
     return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
 }
 
+bool Contains(const ClipRect& outer, const ClipRect& inner) {
+    return inner.x1 >= outer.x1 && inner.x2 <= outer.x2 && inner.y1 >= outer.y1 && inner.y2 <= outer.y2;
+}
+
+// `into` grows to hold `box` too where the two make one rectangle: the same columns and
+// rows that meet, or the same rows and columns that meet.
+bool MergeCover(ClipRect& into, const ClipRect& box) {
+    if (into.x1 == box.x1 && into.x2 == box.x2 && box.y1 <= into.y2 + 1 && into.y1 <= box.y2 + 1) {
+        into.y1 = std::min(into.y1, box.y1);
+        into.y2 = std::max(into.y2, box.y2);
+        return true;
+    }
+    if (into.y1 == box.y1 && into.y2 == box.y2 && box.x1 <= into.x2 + 1 && into.x1 <= box.x2 + 1) {
+        into.x1 = std::min(into.x1, box.x1);
+        into.x2 = std::max(into.x2, box.x2);
+        return true;
+    }
+    return false;
+}
+
 long long Area(const ClipRect& r) { return static_cast<long long>(r.x2 - r.x1 + 1) * (r.y2 - r.y1 + 1); }
 
 bool& RecordSwitch() {
@@ -64,15 +84,19 @@ void PassRecord::Reset(int width, int height) {
     height_ = height;
     recording_ = false;
     shownValid_ = false;
-    diverged_ = false;
+    repeating_ = false;
+    next_ = end_ = nullptr;
     length_ = 0;
     shownLength_ = 0;
     counts_[0] = counts_[1] = counts_[2] = 0;
     drawOuts_ = 0;
     for (int i = 0; i < 2; ++i) {
         calls_[i].clear();
+        boxes_[i].clear();
         // Room for the game's passes, so that recording does not allocate.
         calls_[i].reserve(1024);
+        boxes_[i].reserve(1024);
+        keep_.reserve(1024);
         views_[i].clear();
         texts_[i].clear();
     }
@@ -81,75 +105,141 @@ void PassRecord::Reset(int width, int height) {
 void PassRecord::Begin(const RecordedView& view) {
     const int now = 1 - shown_;
     calls_[now].clear();
+    boxes_[now].clear();
     texts_[now].clear();
     views_[now].assign(1, view);
     viewIndex_ = 0;
+    viewBits_ = 0;
     length_ = 0;
     recording_ = true;
-    // With nothing known of the page there is nothing to compare with.
-    diverged_ = !shownValid_;
     firstDifference_ = 0;
+    // With nothing known of the page there is nothing to repeat.
+    repeating_ = shownValid_;
+    next_ = repeating_ ? calls_[shown_].data() : nullptr;
+    end_ = repeating_ ? next_ + shownLength_ : nullptr;
 }
 
 bool PassRecord::SetView(const RecordedView& view) {
     std::vector<RecordedView>& views = views_[1 - shown_];
-    const auto found = std::find(views.begin(), views.end(), view);
+    auto found = std::find(views.begin(), views.end(), view);
     if (found == views.end()) {
         if (views.size() > 0xFFFF) return false;
         views.push_back(view);
+        found = views.end() - 1;
     }
-    viewIndex_ = static_cast<std::uint16_t>(std::find(views.begin(), views.end(), view) - views.begin());
+    viewIndex_ = static_cast<std::uint16_t>(found - views.begin());
+    viewBits_ = std::uint64_t{viewIndex_} << 16;
     return true;
+}
+
+void PassRecord::Add(const DrawCall& call) {
+    if (repeating_) {
+        if (next_ != end_) {
+            DrawCall here = call;
+            here.SetView(viewIndex_);
+            if (SameCall(here, *next_)) {
+                ++next_;
+                return;
+            }
+        }
+        Diverge();
+    }
+    Store(call, viewIndex_);
 }
 
 void PassRecord::Forget() {
     shownValid_ = false;
     // A pass being recorded can no longer be the same as the last one.
-    if (recording_ && !diverged_) Diverge();
+    if (repeating_) Diverge();
 }
 
 void PassRecord::Diverge() {
     const int now = 1 - shown_;
+    const std::size_t same = Length();
+    repeating_ = false;
+    next_ = end_ = nullptr;
     calls_[now].clear();
     texts_[now].clear();
-    diverged_ = true;
-    firstDifference_ = length_;
-    const std::size_t same = length_;
-    length_ = 0;
-    for (std::size_t i = 0; i < same; ++i) Store(calls_[shown_][i]);
+    boxes_[now].assign(boxes_[shown_].begin(), boxes_[shown_].begin() + static_cast<std::ptrdiff_t>(same));
+    firstDifference_ = same;
+    // The calls so far are the shown list's first ones, views included; only long texts
+    // need copies of their own, as the shown list's go with it.
+    calls_[now].assign(calls_[shown_].begin(), calls_[shown_].begin() + static_cast<std::ptrdiff_t>(same));
+    length_ = same;
+    for (DrawCall& call : calls_[now]) {
+        if (!call.HasLongText()) continue;
+        const auto bytes = static_cast<std::size_t>(call.X2());
+        auto copy = std::make_unique<char[]>(bytes);
+        std::memcpy(copy.get(), call.LongText(), bytes);
+        call.SetLongText(copy.get());
+        texts_[now].push_back(std::move(copy));
+    }
 }
 
-void PassRecord::Store(DrawCall call) {
+void PassRecord::Store(const DrawCall& made, std::uint16_t view) {
     const int now = 1 - shown_;
-    if (call.op == DrawOp::Text && call.x2 > InlineTextBytes) {
+    DrawCall call;
+    // Word by word: the caller wrote them so (DrawCall.h).
+    for (int i = 0; i < 6; ++i) call.w[i] = made.w[i];
+    call.SetView(view);
+    if (call.HasLongText()) {
         // The caller's text may change before the page copy: the record keeps its own.
-        const auto bytes = static_cast<std::size_t>(call.x2);
+        const auto bytes = static_cast<std::size_t>(call.X2());
         auto copy = std::make_unique<char[]>(bytes);
-        std::memcpy(copy.get(), call.longText, bytes);
-        call.longText = copy.get();
+        std::memcpy(copy.get(), call.LongText(), bytes);
+        call.SetLongText(copy.get());
         texts_[now].push_back(std::move(copy));
     }
     calls_[now].push_back(call);
+    const RecordedView& v = views_[now][view];
+    Surface s;
+    s.clip = v.clip;
+    s.originX = v.originX;
+    s.originY = v.originY;
+    boxes_[now].push_back(BoxOf(call, s));
     ++length_;
 }
 
 bool PassRecord::Uses(const ImageBuffer* image) const {
     const DrawCall* calls = CallsNow();
-    for (std::size_t i = 0; i < length_; ++i) {
-        const DrawCall& c = calls[i];
-        if ((c.op == DrawOp::AlphaBlit || c.op == DrawOp::BlendBlit) && c.image.source == image) return true;
+    const std::size_t length = Length();
+    for (std::size_t i = 0; i < length; ++i) {
+        if (calls[i].IsBlit() && calls[i].Source() == image) return true;
     }
     return false;
 }
 
-void PassRecord::Carry(const std::vector<DrawCall>& calls, std::size_t count, const std::vector<RecordedView>& views,
-                       const Surface& page, const ClipRect& rect) const {
+void PassRecord::Carry(int list, std::size_t count, const Surface& page, const ClipRect& rect) const {
+    const std::vector<DrawCall>& calls = calls_[list];
+    const std::vector<ClipRect>& boxes = boxes_[list];
+    const std::vector<RecordedView>& views = views_[list];
+    // Walked from the last call back, the boxes that fills and clears write whole: a call
+    // whose pixels within `rect` all lie in one of them is written over before the page is
+    // copied, and is left out. A handful of rectangles, merged where two make one (the rows
+    // of a gradient); a box that finds no room is not kept, which only leaves out less.
+    constexpr std::size_t MostCovers = 8;
+    ClipRect covers[MostCovers];
+    std::size_t coverCount = 0;
+    keep_.assign(count, 0);
+    for (std::size_t i = count; i-- > 0;) {
+        const ClipRect box = Intersect(boxes[i], rect);
+        if (Empty(box)) continue;
+        bool covered = false;
+        for (std::size_t k = 0; k < coverCount && !covered; ++k) covered = Contains(covers[k], box);
+        if (covered) continue;
+        keep_[i] = 1;
+        const DrawOp op = calls[i].Op();
+        if (op != DrawOp::Fill && op != DrawOp::Clear) continue;
+        bool merged = false;
+        for (std::size_t k = 0; k < coverCount && !merged; ++k) merged = MergeCover(covers[k], box);
+        if (!merged && coverCount < MostCovers) covers[coverCount++] = box;
+    }
     Surface s = page;
     for (std::size_t i = 0; i < count; ++i) {
+        if (keep_[i] == 0) continue;
         const DrawCall& call = calls[i];
-        const RecordedView& view = views[call.view];
+        const RecordedView& view = views[call.View()];
         s.clip = Intersect(view.clip, rect);
-        if (Empty(s.clip)) continue;
         s.originX = view.originX;
         s.originY = view.originY;
         Execute(call, s);
@@ -158,9 +248,9 @@ void PassRecord::Carry(const std::vector<DrawCall>& calls, std::size_t count, co
 
 void PassRecord::DrawOut(const Surface& page) {
     if (!recording_) return;
-    if (!diverged_) Diverge();
+    if (repeating_) Diverge();
     const int now = 1 - shown_;
-    Carry(calls_[now], length_, views_[now], page, {0, 0, width_ - 1, height_ - 1});
+    Carry(now, length_, page, {0, 0, width_ - 1, height_ - 1});
     ++drawOuts_;
     recording_ = false;
     shownValid_ = false;
@@ -170,34 +260,22 @@ PassRecord::Outcome PassRecord::End(Damage& damage) {
     damage.Clear();
     recording_ = false;
     const int now = 1 - shown_;
-    if (shownValid_ && !diverged_ && length_ == shownLength_ && views_[now] == views_[shown_]) {
+    if (repeating_ && next_ == end_ && views_[now] == views_[shown_]) {
+        repeating_ = false;
+        next_ = end_ = nullptr;
         ++counts_[static_cast<int>(Outcome::Identical)];
         return Outcome::Identical;
     }
-    if (!diverged_) Diverge();
+    if (repeating_) Diverge();
     Outcome outcome = Outcome::Whole;
     if (shownValid_ && views_[now] == views_[shown_]) {
         outcome = Outcome::Damaged;
         const bool lineUp = length_ == shownLength_;
         const std::size_t longer = std::max(length_, shownLength_);
         for (std::size_t i = firstDifference_; i < longer; ++i) {
-            const bool inNow = i < length_, inShown = i < shownLength_;
             if (lineUp && SameCall(calls_[now][i], calls_[shown_][i])) continue;
-            Surface s;
-            if (inNow) {
-                const RecordedView& v = views_[now][calls_[now][i].view];
-                s.clip = v.clip;
-                s.originX = v.originX;
-                s.originY = v.originY;
-                damage.Add(BoxOf(calls_[now][i], s));
-            }
-            if (inShown) {
-                const RecordedView& v = views_[shown_][calls_[shown_][i].view];
-                s.clip = v.clip;
-                s.originX = v.originX;
-                s.originY = v.originY;
-                damage.Add(BoxOf(calls_[shown_][i], s));
-            }
+            if (i < length_) damage.Add(boxes_[now][i]);
+            if (i < shownLength_) damage.Add(boxes_[shown_][i]);
         }
     }
     shown_ = now;
@@ -208,13 +286,10 @@ PassRecord::Outcome PassRecord::End(Damage& damage) {
 }
 
 void PassRecord::Replay(const Surface& page, const ClipRect& rect) const {
-    Carry(calls_[shown_], shownLength_, views_[shown_], page, rect);
+    Carry(shown_, shownLength_, page, rect);
 }
 
-PassRecord& ThePassRecord() {
-    static PassRecord record;
-    return record;
-}
+constinit PassRecord thePassRecord;
 
 void SetPassRecordEnabled(bool enabled) {
     // Switched off mid-pass, the pass so far is drawn; switched on, nothing is known yet.

@@ -15,7 +15,8 @@
 // length), every call from the first difference on counts as differing. Inside the damage
 // every call is carried out again from the clear on, clipped to the damage, and each
 // call's pixels do not depend on its clip (DrawCall.h), so the page is what the new list
-// drawn whole would give.
+// drawn whole would give. A call whose pixels there a later fill or clear writes over
+// entirely is left out of that: those pixels end as the later call leaves them.
 //
 // What the record relies on, and what ends it: each source image must stay as its call
 // saw it until the page copy (a change of an image the record uses, or its release, first
@@ -67,19 +68,33 @@ public:
     // The view changed while recording; false when the record has no room for another
     // view (the caller then draws it out).
     bool SetView(const RecordedView& view);
-    void Add(DrawCall call) {
-        call.view = viewIndex_;
-        if (!diverged_) {
-            if (length_ < shownLength_ && SameCall(call, calls_[shown_][length_])) {
-                ++length_;
-                return;
-            }
-            Diverge();
-        }
-        Store(call);
+
+    // The drawing calls' first step, inline: true, and done, when the pass repeats the last
+    // shown one call for call so far and this call (its words, DrawCall.h) is the next one
+    // of that list. It reads only the list; any other call takes Add.
+    bool Repeats(std::uint64_t w0, std::uint64_t w1, std::uint64_t w2, std::uint64_t w3, std::uint64_t w4,
+                 std::uint64_t w5) {
+        const DrawCall* next = next_;
+        if (next == end_) return false;  // also while not repeating: both null
+        if (((next->w[0] ^ (w0 | viewBits_)) | (next->w[1] ^ w1) | (next->w[2] ^ w2) | (next->w[3] ^ w3) |
+             (next->w[4] ^ w4) | (next->w[5] ^ w5)) != 0)
+            return false;
+        next_ = next + 1;
+        return true;
     }
+    // The same for a line or box, whose last three words are zero: where the first words
+    // agree, the shown call is a line or box too, and its last words are zero as well.
+    bool RepeatsShape(std::uint64_t w0, std::uint64_t w1, std::uint64_t w2) {
+        const DrawCall* next = next_;
+        if (next == end_) return false;
+        if (((next->w[0] ^ (w0 | viewBits_)) | (next->w[1] ^ w1) | (next->w[2] ^ w2)) != 0) return false;
+        next_ = next + 1;
+        return true;
+    }
+    void Add(const DrawCall& call);
+
     // A pass this long is drawn out and carried on at once: the record's memory stays bounded.
-    bool Full() const { return length_ >= MostCalls; }
+    bool Full() const { return Length() >= MostCalls; }
     // Whether a call of the pass so far uses `image` as its source.
     bool Uses(const ImageBuffer* image) const;
 
@@ -101,37 +116,68 @@ public:
     long long Count(Outcome outcome) const { return counts_[static_cast<int>(outcome)]; }
     long long DrawOuts() const { return drawOuts_; }
 
-    // The pass so far, in order (for the checked build's report).
-    std::size_t Length() const { return length_; }
-    const DrawCall& Call(std::size_t i) const { return CallsNow()[i]; }
+    // The pass so far, in order.
+    std::size_t Length() const {
+        return repeating_ ? static_cast<std::size_t>(next_ - calls_[shown_].data()) : length_;
+    }
 
 private:
     static constexpr std::size_t MostCalls = 1 << 16;  // beyond it a pass draws at once
 
-    const DrawCall* CallsNow() const { return diverged_ ? calls_[1 - shown_].data() : calls_[shown_].data(); }
+    const DrawCall* CallsNow() const { return repeating_ ? calls_[shown_].data() : calls_[1 - shown_].data(); }
+    // The pass no longer repeats the last shown one: it is kept in its own list from here on.
     void Diverge();
-    void Store(DrawCall call);
-    void Carry(const std::vector<DrawCall>& calls, std::size_t count, const std::vector<RecordedView>& views,
-               const Surface& page, const ClipRect& rect) const;
+    void Store(const DrawCall& call, std::uint16_t view);
+    // Carries out the first `count` calls of list `list` on `page`, clipped to `rect`.
+    void Carry(int list, std::size_t count, const Surface& page, const ClipRect& rect) const;
 
     std::vector<DrawCall> calls_[2];
+    std::vector<ClipRect> boxes_[2];  // each call's box on the page (BoxOf), found as it is kept
     std::vector<RecordedView> views_[2];
     std::vector<std::unique_ptr<char[]>> texts_[2];  // copies of long texts
     int shown_ = 0;                                   // which of the two lists reached the screen last
     std::size_t shownLength_ = 0;
     bool shownValid_ = false;  // the work page holds what that list drew
     bool recording_ = false;
-    bool diverged_ = false;  // the pass is kept in its own list from its first difference on
+    // Recording, and the same as the shown list call for call so far: the pass is that list
+    // up to `next_`, whose end is `end_` (both null otherwise).
+    bool repeating_ = false;
+    const DrawCall* next_ = nullptr;
+    const DrawCall* end_ = nullptr;
     std::size_t firstDifference_ = 0;
-    std::size_t length_ = 0;
+    std::size_t length_ = 0;  // of the pass's own list, once it has one
     std::uint16_t viewIndex_ = 0;
+    std::uint64_t viewBits_ = 0;  // the view index where a call's first word holds it
     int width_ = 0, height_ = 0;
     long long counts_[3] = {0, 0, 0};
     long long drawOuts_ = 0;
+    mutable std::vector<std::uint8_t> keep_;  // Carry's marks of the calls it carries out
 };
 
-// The one record, of the one screen's work page.
-PassRecord& ThePassRecord();
+// The one record, of the one screen's work page; asked by every drawing call, so inline.
+extern constinit PassRecord thePassRecord;
+inline PassRecord& ThePassRecord() { return thePassRecord; }
+
+// The repeat test of a drawing call on the work page (PassRecord::Repeats); never in the
+// checked build, whose copy sees every call.
+inline bool RepeatsShownCall(std::uint64_t w0, std::uint64_t w1, std::uint64_t w2, std::uint64_t w3 = 0,
+                             std::uint64_t w4 = 0, std::uint64_t w5 = 0) {
+#if TUMBLIX_CHECKED
+    (void)w0, (void)w1, (void)w2, (void)w3, (void)w4, (void)w5;
+    return false;
+#else
+    return thePassRecord.Repeats(w0, w1, w2, w3, w4, w5);
+#endif
+}
+
+inline bool RepeatsShownShape(std::uint64_t w0, std::uint64_t w1, std::uint64_t w2) {
+#if TUMBLIX_CHECKED
+    (void)w0, (void)w1, (void)w2;
+    return false;
+#else
+    return thePassRecord.RepeatsShape(w0, w1, w2);
+#endif
+}
 
 // Tests and benchmarks compare the game with and without the record; on by default.
 void SetPassRecordEnabled(bool enabled);

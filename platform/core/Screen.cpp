@@ -105,10 +105,6 @@ VisiblePage LockedVisiblePage() {
     return {s.pages[0].data(), s.width, s.height};
 }
 
-ClipRect Intersect(const ClipRect& a, const ClipRect& b) {
-    return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
-}
-
 void DrawOutPassRecord() {
     PassRecord& record = ThePassRecord();
     if (!record.Recording()) return;
@@ -249,14 +245,14 @@ void Draw(ImageBuffer* target, const DrawCall& call) {
         if (!ResolveTarget(target, surface)) return;
         CheckedImageUse(target, false);
         NoteImageChanged(target);
-        if (call.op == DrawOp::AlphaBlit || call.op == DrawOp::BlendBlit) CheckedImageUse(call.image.source, true);
+        if (call.IsBlit()) CheckedImageUse(call.Source(), true);
         Execute(call, surface);
         CheckedImageDrawn(target);
         return;
     }
     Screen& s = TheScreen();
     if (s.width == 0) return;
-    if (call.op == DrawOp::AlphaBlit || call.op == DrawOp::BlendBlit) CheckedImageUse(call.image.source, true);
+    if (call.IsBlit()) CheckedImageUse(call.Source(), true);
     PassRecord& record = ThePassRecord();
     if (record.Recording()) {
         if (!record.Full()) {
