@@ -49,7 +49,9 @@ def main(path):
     rounds = max((len(v["ns"]) for g in data["groups"] for v in g["variants"]), default=0)
     pinned = f"pinned to core {core}" if core >= 0 else "not pinned"
     cpu = data.get("cpu", "unknown")
+    kernels = data.get("kernels", "unknown")
     print(f"CPU: {cpu}")
+    print(f"Kernels: {kernels}")
     print(f"Interleaved rounds: {rounds}, {pinned}. Times are the median per job over rounds;")
     print("ratios are the median over rounds of own / anchor in the same round (below 1: ours is faster),")
     print("with the first and third quartile of those per-round ratios in brackets.")
@@ -79,7 +81,7 @@ def main(path):
             print(f"    {first['name']:16} / " + ", ".join(parts))
 
     print()
-    print(f"Targets (own / anchor, median of per-round ratios; CPU: {cpu}):")
+    print(f"Targets (own / anchor, median of per-round ratios; CPU: {cpu}; kernels: {kernels}):")
     for group, own, anchor, limit, text in TARGETS:
         g = groups.get(group)
         variants = {v["name"]: v for v in g["variants"]} if g else {}

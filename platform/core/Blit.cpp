@@ -158,30 +158,32 @@ void EachFillRow(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows
     for (int y = 0; y < rows; ++y, row += pitch) Row(reinterpret_cast<std::uint32_t*>(row), count, colour);
 }
 
-#if !defined(__x86_64__)
 void FillRowPlain(std::uint32_t* target, int count, std::uint32_t colour) {
     std::fill_n(target, count, colour);
 }
-#endif
 
-RowKernels ChooseRowKernels() {
+RowKernels ChooseRowKernels(KernelSet widest) {
 #if defined(__x86_64__)
-    if (CpuHasAvx2()) {
-        const auto fillRows = CpuHasAvx512F() ? FillRowsAvx512 : FillRowsAvx2;
+    if (widest >= KernelSet::Avx2 && CpuHasAvx2()) {
+        const auto fillRows = widest >= KernelSet::Avx512 && CpuHasAvx512F() ? FillRowsAvx512 : FillRowsAvx2;
         return {AlphaBlendRowsAvx2, AlphaBlendRowAvx2,       BlendRowAvx2,       FillRowAvx2,
                 OpaqueRowsAvx2,     OpaqueRowAvx2,           CopyChangedRowAvx2, AlphaBlendRunsAvx2,
                 fillRows};
     }
-    return {EachRow<AlphaBlendRowSse2>,
-            AlphaBlendRowSse2,
-            BlendRowSse2,
-            FillRowSse2,
-            EachRow<OpaqueRowSse2>,
-            OpaqueRowSse2,
-            CopyChangedRowReference,
-            AlphaBlendRunsByRows,
-            EachFillRow<FillRowSse2>};
+    if (widest >= KernelSet::Sse2) {
+        return {EachRow<AlphaBlendRowSse2>,
+                AlphaBlendRowSse2,
+                BlendRowSse2,
+                FillRowSse2,
+                EachRow<OpaqueRowSse2>,
+                OpaqueRowSse2,
+                CopyChangedRowReference,
+                AlphaBlendRunsByRows,
+                EachFillRow<FillRowSse2>};
+    }
 #else
+    (void)widest;
+#endif
     return {EachRow<AlphaBlendRowReference>,
             AlphaBlendRowReference,
             BlendRowReference,
@@ -191,16 +193,21 @@ RowKernels ChooseRowKernels() {
             CopyChangedRowReference,
             AlphaBlendRunsByRows,
             EachFillRow<FillRowPlain>};
-#endif
+}
+
+// Main thread only, as all drawing.
+RowKernels& Kernels() {
+    static RowKernels chosen = ChooseRowKernels(KernelSet::Avx512);
+    return chosen;
 }
 
 }  // namespace
 
-// Every form gives the reference's pixels; the choice is made on the first use, once.
-const RowKernels& ChosenRowKernels() {
-    static const RowKernels chosen = ChooseRowKernels();
-    return chosen;
-}
+// Every form gives the reference's pixels; the choice is made on the first use, and again
+// at a cap.
+const RowKernels& ChosenRowKernels() { return Kernels(); }
+
+void CapRowKernels(KernelSet widest) { Kernels() = ChooseRowKernels(widest); }
 
 void AlphaBlendRow(std::uint32_t* target, const std::uint32_t* source, int count) {
     ChosenRowKernels().alphaBlend(target, source, count);
