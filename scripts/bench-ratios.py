@@ -16,7 +16,8 @@ import sys
 # (group, own variant, anchor, the most own / anchor may be, how to say it)
 TARGETS = [
     ("AlphaBlitMixed", "Own", "PixmanOver", 0.33, "alpha blit on the mixed tile at most 0.33x pixman OVER (16 alignments)"),
-    ("AlphaBlitOpaque", "Own", "PixmanOver", 0.4, "alpha blit on the opaque tile at most 0.4x pixman OVER (16 alignments)"),
+    ("AlphaBlitOpaque", "Own", "PixmanOver", 0.33, "alpha blit on the opaque tile at most 0.33x pixman OVER (16 alignments)"),
+    ("AlphaBlitSprite", "Own", "PixmanOver", 0.45, "alpha blit on the sprite tile at most 0.45x pixman OVER (16 alignments)"),
     ("AlphaBlitMixed", "Own", "SdlBlitSurface", 1 / 8, "alpha blit on the mixed tile at least 8x faster than SDL_BlitSurface"),
     ("MainLoopPass", "OwnChanging", "MemcpyFloor", 3.0, "a whole redraw pass within 3x a memcpy of one page"),
 ]

@@ -110,7 +110,8 @@ void AlphaBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const Im
                          source->pitch,
                          span.columns,
                          span.rows};
-    if (table == nullptr || table->dense) {
+    // A table of mixed runs only has nothing to skip: the block kernel's own tests serve it better.
+    if (table == nullptr || table->dense || table->whole == RunKind::Mixed) {
         ChosenRowKernels().alphaBlendRows(rows);
     } else if (table->whole == RunKind::Opaque) {
         ChosenRowKernels().opaqueRows(rows);
