@@ -15,6 +15,7 @@
 
 #include "bench/Rounds.h"
 #include "game/PuzzleGame.h"
+#include "platform/core/RunTable.h"
 #include "platform/headless/HeadlessBackend.h"
 
 namespace bench {
@@ -43,6 +44,7 @@ public:
         result_.variants = {
             {"OwnChanging", Role::Own, "a pass after the pointer moved to another block: a whole redraw", {}},
             {"OwnRepeating", Role::Own, "a pass that repeats the one before: the pointer still", {}},
+            {"OwnChangingWithoutTables", Role::Own, "a whole redraw with the images' run tables off", {}},
             {"MemcpyFloor",
              Role::Floor,
              "memcpy of one 240 x 290 page's bytes, as two halves through 139 KB buffers (278 KB in all, "
@@ -58,6 +60,7 @@ public:
         const double now = ThreadCpuNanoseconds();
         if (copy <= IntroCopies || round_ >= rounds_) return;
         const bool moving = kind_ != 1;
+        platform::SetRunTablesEnabled(kind_ != 2);
         if (moving) backend_.Move(copy % 2 == 0 ? 67 : 117, copy % 2 == 0 ? 90 : 140);  // blocks 1 and 5
         ++passInStretch_;
         if (passInStretch_ == Settle) {
@@ -72,7 +75,7 @@ public:
         if (kind_ == 0) {
             const double start = ThreadCpuNanoseconds();
             for (int i = 0; i < copies_; ++i) CopyPage();
-            result_.variants[2].nsPerJob.push_back((ThreadCpuNanoseconds() - start) / copies_);
+            result_.variants[3].nsPerJob.push_back((ThreadCpuNanoseconds() - start) / copies_);
             if (++round_ == rounds_) backend_.SetKey(platform::ScanCodeEscape, true);
         }
     }
@@ -96,7 +99,7 @@ private:
     std::vector<std::uint32_t> from_, to_;
     GroupResult result_;
     int round_ = 0;
-    static constexpr int Kinds = 2;  // moving, still
+    static constexpr int Kinds = 3;  // moving, still, moving without run tables
     int passInStretch_ = 0;
     int kind_ = 0;
     double stretchStart_ = 0;

@@ -98,7 +98,8 @@ void AlphaBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const Im
                          span.columns,
                          span.rows};
     const RowKernels& kernels = *s.kernels;
-    if (table == nullptr || table->dense) {
+    // A table of mixed runs only has nothing to skip: the block kernel's own tests serve it better.
+    if (table == nullptr || table->dense || table->whole == RunKind::Mixed) {
         kernels.alphaBlendRows(rows);
     } else if (table->whole == RunKind::Opaque) {
         kernels.opaqueRows(rows);
@@ -195,37 +196,46 @@ constexpr RowKernels PlainKernels{EachRow<AlphaBlendRowReference>,
                                   AlphaBlendRunsByRows,
                                   EachFillRow<FillRowPlain>};
 
-RowKernels ChooseRowKernels() {
+RowKernels ChooseRowKernels(KernelSet widest) {
 #if defined(__x86_64__)
-    if (CpuHasAvx2()) {
-        const auto fillRows = CpuHasAvx512F() ? FillRowsAvx512 : FillRowsAvx2;
+    if (widest >= KernelSet::Avx2 && CpuHasAvx2()) {
+        const auto fillRows = widest >= KernelSet::Avx512 && CpuHasAvx512F() ? FillRowsAvx512 : FillRowsAvx2;
         return {AlphaBlendRowsAvx2, AlphaBlendRowAvx2,       BlendRowAvx2,       FillRowAvx2,
                 OpaqueRowsAvx2,     OpaqueRowAvx2,           CopyChangedRowAvx2, AlphaBlendRunsAvx2,
                 fillRows};
     }
-    return {EachRow<AlphaBlendRowSse2>,
-            AlphaBlendRowSse2,
-            BlendRowSse2,
-            FillRowSse2,
-            EachRow<OpaqueRowSse2>,
-            OpaqueRowSse2,
-            CopyChangedRowReference,
-            AlphaBlendRunsByRows,
-            EachFillRow<FillRowSse2>};
+    if (widest >= KernelSet::Sse2) {
+        return {EachRow<AlphaBlendRowSse2>,
+                AlphaBlendRowSse2,
+                BlendRowSse2,
+                FillRowSse2,
+                EachRow<OpaqueRowSse2>,
+                OpaqueRowSse2,
+                CopyChangedRowReference,
+                AlphaBlendRunsByRows,
+                EachFillRow<FillRowSse2>};
+    }
 #else
-    return PlainKernels;
+    (void)widest;
 #endif
+    return PlainKernels;
+}
+
+// Main thread only, as all drawing.
+RowKernels& Kernels() {
+    static RowKernels chosen = ChooseRowKernels(KernelSet::Avx512);
+    return chosen;
 }
 
 }  // namespace
 
 const RowKernels& PlainRowKernels() { return PlainKernels; }
 
-// Every form gives the reference's pixels; the choice is made on the first use, once.
-const RowKernels& ChosenRowKernels() {
-    static const RowKernels chosen = ChooseRowKernels();
-    return chosen;
-}
+// Every form gives the reference's pixels; the choice is made on the first use, and again
+// at a cap.
+const RowKernels& ChosenRowKernels() { return Kernels(); }
+
+void CapRowKernels(KernelSet widest) { Kernels() = ChooseRowKernels(widest); }
 
 void AlphaBlendRow(std::uint32_t* target, const std::uint32_t* source, int count) {
     ChosenRowKernels().alphaBlend(target, source, count);

@@ -97,6 +97,12 @@ const RowKernels& ChosenRowKernels();
 // The plain forms, every pixel by the rule: what the checked build draws its copy with.
 const RowKernels& PlainRowKernels();
 
+// The widest instruction set the chosen kernels may use. Drawing takes all the processor
+// has; tests and benchmarks cap it to run what a processor without the wider sets runs
+// (Plain: the reference forms). A cap above what the processor has changes nothing.
+enum class KernelSet { Plain, Sse2, Avx2, Avx512 };
+void CapRowKernels(KernelSet widest);
+
 // `count` pixels of a row set to `colour`; and the same in `rows` rows `pitch` bytes apart.
 inline void FillRow(std::uint32_t* target, int count, std::uint32_t colour) {
     ChosenRowKernels().fill(target, count, colour);
