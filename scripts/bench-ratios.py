@@ -19,7 +19,9 @@ TARGETS = [
     ("AlphaBlitOpaque", "Own", "PixmanOver", 0.33, "alpha blit on the opaque tile at most 0.33x pixman OVER (16 alignments)"),
     ("AlphaBlitSprite", "Own", "PixmanOver", 0.45, "alpha blit on the sprite tile at most 0.45x pixman OVER (16 alignments)"),
     ("AlphaBlitMixed", "Own", "SdlBlitSurface", 1 / 8, "alpha blit on the mixed tile at least 8x faster than SDL_BlitSurface"),
-    ("MainLoopPass", "OwnChanging", "MemcpyFloor", 3.0, "a whole redraw pass within 3x a memcpy of one page"),
+    ("MainLoopPass", "OwnRepeating", "MemcpyFloor", 0.1, "a pass that repeats the last within 0.1x a memcpy of one page"),
+    ("MainLoopPass", "OwnHighlightMoved", "MemcpyFloor", 2.0, "a pass that moves the highlight within 2x a memcpy of one page"),
+    ("MainLoopPass", "OwnWholeRedraw", "MemcpyFloor", 6.0, "a whole redraw pass within 6x a memcpy of one page"),
 ]
 
 

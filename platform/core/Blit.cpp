@@ -99,7 +99,7 @@ void AlphaBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const Im
                          span.rows};
     const RowKernels& kernels = *s.kernels;
     // A table of mixed runs only has nothing to skip: the block kernel's own tests serve it better.
-    if (table == nullptr || table->dense || table->whole == RunKind::Mixed) {
+    if (table == nullptr || table->dense || (table->oneKind && table->whole == RunKind::Mixed)) {
         kernels.alphaBlendRows(rows);
     } else if (table->whole == RunKind::Opaque) {
         kernels.opaqueRows(rows);

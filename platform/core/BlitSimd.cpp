@@ -13,6 +13,7 @@
 // is; and at alpha 255 the rule is floor((d + 255 s) / 256) = s - (s > d ? 1 : 0) per
 // channel (not a plain copy), which needs no multiplication.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -409,8 +410,16 @@ __attribute__((target("avx2"), always_inline)) inline void FillRowBodyAvx2(std::
     const __m256i value = _mm256_set1_epi32(static_cast<int>(colour));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), value);
     const auto misalignment = static_cast<int>(reinterpret_cast<std::uintptr_t>(target) & 31);
-    for (int i = ((32 - misalignment) & 31) / 4; i + 8 <= count; i += 8)
-        _mm256_store_si256(reinterpret_cast<__m256i*>(target + i), value);
+    int i = ((32 - misalignment) & 31) / 4;
+    // Four stores a turn: the loop's own work no longer outweighs the stores.
+    for (; i + 32 <= count; i += 32) {
+        auto* at = reinterpret_cast<__m256i*>(target + i);
+        _mm256_store_si256(at, value);
+        _mm256_store_si256(at + 1, value);
+        _mm256_store_si256(at + 2, value);
+        _mm256_store_si256(at + 3, value);
+    }
+    for (; i + 8 <= count; i += 8) _mm256_store_si256(reinterpret_cast<__m256i*>(target + i), value);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + count - 8), value);
 }
 
@@ -422,6 +431,11 @@ __attribute__((target("avx2"))) void FillRowAvx2(std::uint32_t* target, int coun
 
 __attribute__((target("avx2"))) void FillRowsAvx2(std::uint32_t* first, std::ptrdiff_t pitch, int count,
                                                   int rows, std::uint32_t colour) {
+    // Rows that follow each other without a gap (a clear of the whole page) are one row.
+    if (pitch == std::ptrdiff_t{count} * 4 && static_cast<std::int64_t>(count) * rows <= INT32_MAX) {
+        FillRowBodyAvx2(first, count * rows, colour);
+        return;
+    }
     auto* row = reinterpret_cast<std::uint8_t*>(first);
     for (int y = 0; y < rows; ++y, row += pitch)
         FillRowBodyAvx2(reinterpret_cast<std::uint32_t*>(row), count, colour);

@@ -112,6 +112,7 @@ void PassRecord::Begin(const RecordedView& view) {
     viewBits_ = 0;
     length_ = 0;
     recording_ = true;
+    drawingThrough_ = !shownValid_;
     firstDifference_ = 0;
     // With nothing known of the page there is nothing to repeat.
     repeating_ = shownValid_;
@@ -160,7 +161,8 @@ void PassRecord::Diverge() {
     next_ = end_ = nullptr;
     calls_[now].clear();
     texts_[now].clear();
-    boxes_[now].assign(boxes_[shown_].begin(), boxes_[shown_].begin() + static_cast<std::ptrdiff_t>(same));
+    const std::size_t known = std::min(same, boxes_[shown_].size());
+    boxes_[now].assign(boxes_[shown_].begin(), boxes_[shown_].begin() + static_cast<std::ptrdiff_t>(known));
     firstDifference_ = same;
     // The calls so far are the shown list's first ones, views included; only long texts
     // need copies of their own, as the shown list's go with it.
@@ -191,12 +193,6 @@ void PassRecord::Store(const DrawCall& made, std::uint16_t view) {
         texts_[now].push_back(std::move(copy));
     }
     calls_[now].push_back(call);
-    const RecordedView& v = views_[now][view];
-    Surface s;
-    s.clip = v.clip;
-    s.originX = v.originX;
-    s.originY = v.originY;
-    boxes_[now].push_back(BoxOf(call, s));
     ++length_;
 }
 
@@ -209,7 +205,21 @@ bool PassRecord::Uses(const ImageBuffer* image) const {
     return false;
 }
 
+void PassRecord::FindBoxes(int list, std::size_t count) const {
+    std::vector<ClipRect>& boxes = boxes_[list];
+    Surface s;
+    for (std::size_t i = boxes.size(); i < count; ++i) {
+        const DrawCall& call = calls_[list][i];
+        const RecordedView& v = views_[list][call.View()];
+        s.clip = v.clip;
+        s.originX = v.originX;
+        s.originY = v.originY;
+        boxes.push_back(BoxOf(call, s));
+    }
+}
+
 void PassRecord::Carry(int list, std::size_t count, const Surface& page, const ClipRect& rect) const {
+    FindBoxes(list, count);
     const std::vector<DrawCall>& calls = calls_[list];
     const std::vector<ClipRect>& boxes = boxes_[list];
     const std::vector<RecordedView>& views = views_[list];
@@ -250,14 +260,15 @@ void PassRecord::DrawOut(const Surface& page) {
     if (!recording_) return;
     if (repeating_) Diverge();
     const int now = 1 - shown_;
-    Carry(now, length_, page, {0, 0, width_ - 1, height_ - 1});
+    if (!drawingThrough_) Carry(now, length_, page, {0, 0, width_ - 1, height_ - 1});
     ++drawOuts_;
     recording_ = false;
     shownValid_ = false;
 }
 
-PassRecord::Outcome PassRecord::End(Damage& damage) {
+PassRecord::Outcome PassRecord::End(Damage& damage, bool& drawn) {
     damage.Clear();
+    drawn = drawingThrough_;
     recording_ = false;
     const int now = 1 - shown_;
     if (repeating_ && next_ == end_ && views_[now] == views_[shown_]) {
@@ -270,6 +281,8 @@ PassRecord::Outcome PassRecord::End(Damage& damage) {
     Outcome outcome = Outcome::Whole;
     if (shownValid_ && views_[now] == views_[shown_]) {
         outcome = Outcome::Damaged;
+        FindBoxes(now, length_);
+        FindBoxes(shown_, shownLength_);
         const bool lineUp = length_ == shownLength_;
         const std::size_t longer = std::max(length_, shownLength_);
         for (std::size_t i = firstDifference_; i < longer; ++i) {
@@ -292,6 +305,7 @@ void PassRecord::Replay(const Surface& page, const ClipRect& rect) const {
 constinit PassRecord thePassRecord;
 
 void SetPassRecordEnabled(bool enabled) {
+    if (enabled == RecordSwitch()) return;
     // Switched off mid-pass, the pass so far is drawn; switched on, nothing is known yet.
     DrawOutPassRecord();
     ThePassRecord().Forget();

@@ -65,6 +65,11 @@ public:
     bool Recording() const { return recording_; }
     // A clear of the whole work page: the pass is recorded from here, the clear first.
     void Begin(const RecordedView& view);
+    // While nothing is known of the work page (the first pass, or after it was drawn
+    // otherwise) there is nothing to compare with, and the page is drawn whole anyway: the
+    // calls are then carried out as they come, and recorded only to describe the page to
+    // the next pass.
+    bool DrawsThrough() const { return recording_ && drawingThrough_; }
     // The view changed while recording; false when the record has no room for another
     // view (the caller then draws it out).
     bool SetView(const RecordedView& view);
@@ -98,16 +103,17 @@ public:
     // Whether a call of the pass so far uses `image` as its source.
     bool Uses(const ImageBuffer* image) const;
 
-    // Carries the pass so far out on `page` (the work page, every call within its view) and
-    // ends the record: the rest of the pass draws at once.
+    // Carries the pass so far out on `page` (the work page, every call within its view),
+    // unless it was drawn through, and ends the record: the rest of the pass draws at once.
     void DrawOut(const Surface& page);
     // The work page changed by other means than a record: it no longer holds what the last
     // shown record drew.
     void Forget();
 
     // At the page copy: how the pass compares with the last shown one, with the damage for
-    // Damaged. The pass becomes the last shown one; the record ends.
-    Outcome End(Damage& damage);
+    // Damaged, and for Whole whether the page holds the pass already (it was drawn through).
+    // The pass becomes the last shown one; the record ends.
+    Outcome End(Damage& damage, bool& drawn);
     // Carries the last shown record out on `page`, clipped to `rect` (after End).
     void Replay(const Surface& page, const ClipRect& rect) const;
 
@@ -132,13 +138,17 @@ private:
     void Carry(int list, std::size_t count, const Surface& page, const ClipRect& rect) const;
 
     std::vector<DrawCall> calls_[2];
-    std::vector<ClipRect> boxes_[2];  // each call's box on the page (BoxOf), found as it is kept
+    // Each call's box on the page (BoxOf), found when first needed: a pass that draws
+    // through, or repeats, needs none.
+    mutable std::vector<ClipRect> boxes_[2];
+    void FindBoxes(int list, std::size_t count) const;
     std::vector<RecordedView> views_[2];
     std::vector<std::unique_ptr<char[]>> texts_[2];  // copies of long texts
     int shown_ = 0;                                   // which of the two lists reached the screen last
     std::size_t shownLength_ = 0;
     bool shownValid_ = false;  // the work page holds what that list drew
     bool recording_ = false;
+    bool drawingThrough_ = false;  // this record's calls are carried out as they come
     // Recording, and the same as the shown list call for call so far: the pass is that list
     // up to `next_`, whose end is `end_` (both null otherwise).
     bool repeating_ = false;

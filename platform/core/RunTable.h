@@ -36,6 +36,7 @@ struct RunTable {
     std::uint64_t version = 0;            // the image's version the runs were found in
     bool dense = false;                   // too many short runs to pay: blit without them
     RunKind whole = RunKind::Mixed;       // the one kind of every pixel, or Mixed
+    bool oneKind = false;                 // every pixel is of the kind `whole`
     std::vector<std::uint32_t> rowStart;  // row y's runs are runs[rowStart[y]] .. runs[rowStart[y + 1] - 1]
     std::vector<Run> runs;
     int width = 0;                 // of the image, when the runs were found

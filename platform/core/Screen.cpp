@@ -238,6 +238,22 @@ void Clear() {
     Draw(nullptr, ClearCall(s.background));
 }
 
+namespace {
+
+// A call carried out on the work page as it comes.
+void DrawAtOnce(Screen& s, const DrawCall& call) {
+    if (Empty(s.view)) return;
+    Surface surface;
+    ResolveTarget(nullptr, surface);
+    CheckedPageWrite write;
+    // A screen pointer in use on page 0 holds the lock already.
+    std::unique_lock<std::mutex> lock;
+    if (s.workPage == 0 && !s.pointerLease.owns_lock()) lock = std::unique_lock<std::mutex>(PageLock());
+    Execute(call, surface);
+}
+
+}  // namespace
+
 void Draw(ImageBuffer* target, const DrawCall& call) {
     CheckedCallBoundary();
     if (target != nullptr) {
@@ -257,21 +273,14 @@ void Draw(ImageBuffer* target, const DrawCall& call) {
     if (record.Recording()) {
         if (!record.Full()) {
             record.Add(call);
+            if (record.DrawsThrough()) DrawAtOnce(s, call);
             CheckedMirror(call);
             return;
         }
         DrawOutPassRecord();
     }
     record.Forget();
-    if (!Empty(s.view)) {
-        Surface surface;
-        ResolveTarget(nullptr, surface);
-        CheckedPageWrite write;
-        // A screen pointer in use on page 0 holds the lock already.
-        std::unique_lock<std::mutex> lock;
-        if (s.workPage == 0 && !s.pointerLease.owns_lock()) lock = std::unique_lock<std::mutex>(PageLock());
-        Execute(call, surface);
-    }
+    DrawAtOnce(s, call);
     CheckedMirror(call);
 }
 
@@ -287,11 +296,12 @@ void PageCopy() {
         CheckedPageWrite write;
         if (record.Recording()) {
             Damage damage;
-            const PassRecord::Outcome outcome = record.End(damage);
+            bool drawn = false;
+            const PassRecord::Outcome outcome = record.End(damage, drawn);
             if (outcome == PassRecord::Outcome::Damaged) {
                 CopyDamage(s, *backend, record, damage);
             } else if (outcome == PassRecord::Outcome::Whole) {
-                record.Replay(WorkPage(s), WholePage(s));
+                if (!drawn) record.Replay(WorkPage(s), WholePage(s));
                 std::lock_guard<std::mutex> hold(PageLock());
                 CopyChangedRows(s, *backend, s.view, nullptr);
             }
