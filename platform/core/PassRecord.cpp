@@ -313,4 +313,9 @@ void SetPassRecordEnabled(bool enabled) {
 }
 bool PassRecordEnabled() { return RecordSwitch(); }
 
+void ResetPassRecord() {
+    thePassRecord.Reset(0, 0);
+    RecordSwitch() = true;
+}
+
 }  // namespace platform

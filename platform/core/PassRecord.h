@@ -189,8 +189,10 @@ inline bool RepeatsShownShape(std::uint64_t w0, std::uint64_t w1, std::uint64_t 
 #endif
 }
 
-// Tests and benchmarks compare the game with and without the record; on by default.
+// Tests and benchmarks compare the game with and without the record; on by default, and
+// again at each start (a backend was installed: no record, switched on).
 void SetPassRecordEnabled(bool enabled);
 bool PassRecordEnabled();
+void ResetPassRecord();
 
 }  // namespace platform

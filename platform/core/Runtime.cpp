@@ -85,7 +85,7 @@ void InstallBackend(Backend* backend) {
         s = Screen{};
     }
     ResetIdleWait();
-    ThePassRecord().Reset(0, 0);
+    ResetPassRecord();
     CheckedReset();
     TheEventQueue().ClearAll();
     Generator() = Mt19937{};
