@@ -24,11 +24,25 @@ namespace platform {
 
 namespace {
 
-// A logged call: as it was made, with the view it was made in.
+// A logged call: as it was made, with the view it was made in and, for a blit, its
+// source's digest as it was then.
 struct LoggedCall {
     DrawCall call;
     RecordedView view;
+    std::uint64_t sourceDigest = 0;
 };
+
+// Two logs whose calls draw the same pixels from the same start: the same calls, views
+// and sources' contents (by digest, not by the version the record compares).
+bool SameLogs(const std::vector<LoggedCall>& a, const std::vector<LoggedCall>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        DrawCall x = a[i].call, y = b[i].call;
+        if (x.IsBlit()) x.w[4] = y.w[4] = 0;
+        if (!(a[i].view == b[i].view) || a[i].sourceDigest != b[i].sourceDigest || !SameCall(x, y)) return false;
+    }
+    return true;
+}
 
 struct ImageCheck {
     std::uint64_t digest = 0;
@@ -44,6 +58,12 @@ struct Checked {
     // the work page they started from, and which page that was.
     std::vector<LoggedCall> log;
     std::vector<std::unique_ptr<char[]>> logTexts;
+    std::size_t drawn = 0;      // of the log's calls, those carried out on the shadow so far
+    bool wholeLog = true;       // every call of the pass is in the log (no pointer's use cut it)
+    // The last pass's log, and its texts: a pass that starts with a clear of the whole page
+    // and logs the same calls draws the same plain page, which the shadow holds already.
+    std::vector<LoggedCall> lastLog;
+    std::vector<std::unique_ptr<char[]>> lastLogTexts;
     std::vector<std::uint32_t> start;
     int startPage = 0;
     bool recordEnded = false;
@@ -54,6 +74,7 @@ struct Checked {
     std::vector<const ImageBuffer*> openImages;
     int writeDepth = 0;
     bool pointerOut = false;
+    bool openUntilCopy = false;
     // The idle wait: a page the wait would keep up, to be shown again by the next pass.
     bool verifying = false;
     std::uint64_t verifyGeneration = 0;
@@ -142,7 +163,7 @@ void Protect(bool writable) {
     }
 }
 
-bool Writable() { return State().writeDepth > 0 || State().pointerOut; }
+bool Writable() { return State().writeDepth > 0 || State().pointerOut || State().openUntilCopy; }
 
 void OnFault(int, siginfo_t* info, void*) {
     // Only what is safe in a signal handler; the default action follows at once.
@@ -193,9 +214,22 @@ void StartLog() {
     const Screen& s = TheScreen();
     c.log.clear();
     c.logTexts.clear();
+    c.drawn = 0;
+    c.wholeLog = true;
     c.start = c.shadow[s.workPage];
     c.startPage = s.workPage;
     c.recordEnded = false;
+}
+
+// The calls logged so far carried out on the shadow of the work page, the plain way.
+void DrawShadow() {
+    Checked& c = State();
+    const Screen& s = TheScreen();
+    for (; c.drawn < c.log.size(); ++c.drawn) {
+        const LoggedCall& call = c.log[c.drawn];
+        if (!Empty(call.view.clip))
+            Execute(call.call, ShadowSurface(c.shadow[s.workPage], c.width, c.height, call.view));
+    }
 }
 
 // The first pixel where `page` and `shadow` differ, or -1.
@@ -291,10 +325,12 @@ void CheckedRecordBegun() {}
 void CheckedMirror(const DrawCall& call) {
     Checked& c = State();
     if (!c.screen) return;
-    const Screen& s = TheScreen();
     const RecordedView view = ViewNow();
-    if (!Empty(view.clip)) Execute(call, ShadowSurface(c.shadow[s.workPage], c.width, c.height, view));
     LoggedCall logged{call, view};
+    if (call.IsBlit()) {
+        const auto found = c.images.find(call.Source());
+        logged.sourceDigest = found != c.images.end() ? found->second.digest : ImageDigest(call.Source());
+    }
     if (call.HasLongText()) {
         auto copy = std::make_unique<char[]>(static_cast<std::size_t>(call.X2()));
         std::memcpy(copy.get(), call.LongText(), static_cast<std::size_t>(call.X2()));
@@ -302,6 +338,8 @@ void CheckedMirror(const DrawCall& call) {
         c.logTexts.push_back(std::move(copy));
     }
     c.log.push_back(logged);
+    // An image in memory of a test's own may be gone by the page copy: drawn at once.
+    if (call.IsBlit() && !MadeByCreateImage(call.Source())) DrawShadow();
 }
 
 void CheckedDrawnOut() { CheckedPageRead(); }
@@ -309,7 +347,19 @@ void CheckedDrawnOut() { CheckedPageRead(); }
 void CheckedPageRead() {
     // While a pointer is out the caller's raw writes are on the page alone, until its use ends.
     if (!State().screen || State().pointerOut) return;
+    DrawShadow();
     CompareWithShadow("before the work page is read", TheScreen().workPage);
+}
+
+void CheckedWorkPageLeaving() {
+    if (State().screen) DrawShadow();
+}
+
+void CheckedWorkPageChanged() {
+    Checked& c = State();
+    if (!c.screen) return;
+    StartLog();
+    c.wholeLog = false;
 }
 
 void CheckedPointerOut() {
@@ -328,6 +378,7 @@ void CheckedPointerBack() {
     const Screen& s = TheScreen();
     for (int k = 0; k < 2; ++k) c.shadow[k].assign(s.pages[k].begin(), s.pages[k].end());
     StartLog();
+    c.wholeLog = false;
     if (!Writable()) Protect(false);
 }
 
@@ -364,6 +415,8 @@ void CheckedImageDrawn(const ImageBuffer* image) {
 }
 
 void CheckedImageNoted(const ImageBuffer* image) {
+    // The shadow's calls must see their sources as they were when made.
+    if (State().screen) DrawShadow();
     if (!MadeByCreateImage(image)) return;
     Checked& c = State();
     c.images[image].open = true;
@@ -371,6 +424,7 @@ void CheckedImageNoted(const ImageBuffer* image) {
 }
 
 void CheckedImageGone(const ImageBuffer* image) {
+    if (State().screen) DrawShadow();
     Checked& c = State();
     c.images.erase(image);
     for (auto& open : c.openImages) {
@@ -403,6 +457,10 @@ void CheckedPageCopied() {
     Checked& c = State();
     if (!c.screen) return;
     const Screen& s = TheScreen();
+    const bool clearsFirst = !c.log.empty() && c.log.front().call.Op() == DrawOp::Clear &&
+                             c.log.front().view.clip == ClipRect{0, 0, c.width - 1, c.height - 1};
+    if (!(c.drawn == 0 && c.wholeLog && clearsFirst && c.startPage == s.workPage && SameLogs(c.log, c.lastLog)))
+        DrawShadow();
     // The plain page copy.
     if (s.workPage != 0 && !Empty(s.view)) {
         for (int y = s.view.y1; y <= s.view.y2; ++y) {
@@ -425,6 +483,12 @@ void CheckedPageCopied() {
         }
     }
     ++c.copies;
+    if (c.openUntilCopy) {
+        c.openUntilCopy = false;
+        if (!Writable()) Protect(false);
+    }
+    c.lastLog.swap(c.log);
+    c.lastLogTexts.swap(c.logTexts);
     StartLog();
 }
 
@@ -450,6 +514,13 @@ bool CheckedIdleWait(bool armed, std::uint64_t generation) {
     c.verifyGeneration = generation;
     c.keptUp = c.shadow[0];
     return false;
+}
+
+void CheckedPagesDrawnUntilCopy() {
+    Checked& c = State();
+    if (!c.screen || c.openUntilCopy) return;
+    if (!Writable()) Protect(true);
+    c.openUntilCopy = true;
 }
 
 CheckedPageWrite::CheckedPageWrite() {

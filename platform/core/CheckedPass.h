@@ -10,7 +10,9 @@
 //   it: then the record, its damage or a write behind the platform's back is at fault).
 //   Anything that reads the work page (Capture, ScreenPointer) finds it equal to its shadow.
 // - The pages are read-only outside the platform's own writes and a screen pointer's use,
-//   so a write through a pointer kept past its use stops the program where it writes.
+//   so a write through a pointer kept past its use stops the program where it writes
+//   (within a pass drawn as it comes the pages stay writable until its page copy, whose
+//   compare then sees such a write).
 // - Each image keeps a digest, taken at its first use after each change note: an image
 //   whose pixels or header changed without a note stops the program at its next use.
 // - Before the idle wait keeps a page up, one more pass runs: if it shows another page,
@@ -41,6 +43,9 @@ void CheckedPointerOut();
 void CheckedPointerBack();
 // The platform is about to read the work page.
 void CheckedPageRead();
+// The work page is about to change to another, and has changed.
+void CheckedWorkPageLeaving();
+void CheckedWorkPageChanged();
 // `image` is about to be used (read, or drawn into) by the platform; and the platform
 // has drawn into it.
 void CheckedImageUse(const ImageBuffer* image, bool asSource);
@@ -56,6 +61,11 @@ void CheckedPageCopied();
 // Not the first time for a queue generation: the next pass is then checked to show the
 // same page and to be repeatable again, unless input came in between.
 bool CheckedIdleWait(bool armed, std::uint64_t queueGeneration);
+
+// The platform writes the pages as calls come, until the next page copy: they stay writable
+// until then (a write through a pointer kept past its use is then seen by the page copy's
+// compare instead).
+void CheckedPagesDrawnUntilCopy();
 
 // While alive, the platform may write the pages.
 class CheckedPageWrite {
@@ -78,6 +88,8 @@ inline void CheckedDrawnOut() {}
 inline void CheckedPointerOut() {}
 inline void CheckedPointerBack() {}
 inline void CheckedPageRead() {}
+inline void CheckedWorkPageLeaving() {}
+inline void CheckedWorkPageChanged() {}
 inline void CheckedImageUse(const ImageBuffer*, bool) {}
 inline void CheckedImageDrawn(const ImageBuffer*) {}
 inline void CheckedImageNoted(const ImageBuffer*) {}
@@ -86,6 +98,7 @@ inline void CheckedCallBoundary() {}
 inline void CheckedRecordEnded(PassRecord::Outcome, const Damage&) {}
 inline void CheckedPageCopied() {}
 inline bool CheckedIdleWait(bool armed, std::uint64_t) { return armed; }
+inline void CheckedPagesDrawnUntilCopy() {}
 
 class CheckedPageWrite {
 public:

@@ -109,10 +109,8 @@ void DrawOutPassRecord() {
     PassRecord& record = ThePassRecord();
     if (!record.Recording()) return;
     Screen& s = TheScreen();
-    {
-        CheckedPageWrite write;
-        record.DrawOut(WorkPage(s));
-    }
+    CheckedPagesDrawnUntilCopy();
+    record.DrawOut(WorkPage(s));
     CheckedDrawnOut();
 }
 
@@ -148,15 +146,18 @@ void SetWorkPage(int page) {
     Screen& s = TheScreen();
     if (page != 0 && page != 1) return;
     EndScreenPointerUse();
-    if (page != s.workPage) {
-        NoteUnrepeatable();
-        // The record is of the page left; the other holds nothing it knows of.
-        DrawOutPassRecord();
-        ThePassRecord().Forget();
+    if (page == s.workPage) return;
+    NoteUnrepeatable();
+    // The record is of the page left; the other holds nothing it knows of.
+    DrawOutPassRecord();
+    ThePassRecord().Forget();
+    CheckedWorkPageLeaving();
+    {
+        // The presenting thread must not see the switch half made.
+        std::lock_guard<std::mutex> hold(PageLock());
+        s.workPage = page;
     }
-    // The presenting thread must not see the switch half made.
-    std::lock_guard<std::mutex> hold(PageLock());
-    s.workPage = page;
+    CheckedWorkPageChanged();
 }
 
 std::uint32_t* ScreenPointer() {
@@ -245,7 +246,7 @@ void DrawAtOnce(Screen& s, const DrawCall& call) {
     if (Empty(s.view)) return;
     Surface surface;
     ResolveTarget(nullptr, surface);
-    CheckedPageWrite write;
+    CheckedPagesDrawnUntilCopy();
     // A screen pointer in use on page 0 holds the lock already.
     std::unique_lock<std::mutex> lock;
     if (s.workPage == 0 && !s.pointerLease.owns_lock()) lock = std::unique_lock<std::mutex>(PageLock());

@@ -1,8 +1,9 @@
-// The idle wait changes nothing the game shows or does: the same seeded sessions, played
-// with the wait on (pauses stretched until input arrives, drawing left out where the pass
-// before drew it already) and with every pause exactly 1 ms, show the same pages in the
-// same order at the same moments (in slept milliseconds), and leave the same game state
-// after every event. The sessions
+// The idle wait and the recorded pass change nothing the game shows or does: the same
+// seeded sessions, played with both on (pauses stretched until input arrives, passes drawn
+// only where they differ from the last one shown) and with both off (every pause exactly
+// 1 ms, every call drawn as it comes), show the same pages in the same order at the same
+// moments (in slept milliseconds), and leave the same game state after every event. The
+// sessions
 // hold moves, presses, releases and double clicks of every button, leaves, drags of the
 // title bar, clicks on the button, turns played back to a win with New after it, and idle
 // stretches of up to a second and a half; events come on a clock of slept milliseconds.
@@ -163,6 +164,7 @@ struct Record {
     std::vector<State> states;         // after every event
     int copies = 0;
     long long turnSleeps = 0, introSleeps = 0, passSleeps = 0;
+    long long repeated = 0, damaged = 0;  // passes the record found the same as the last, and carried out in part
     bool sawWin = false;
 };
 
@@ -174,11 +176,12 @@ std::uint64_t Digest(const harness::Page& page) {
     return h;
 }
 
-Record Play(const std::vector<Scheduled>& script, long long endMs, bool idleWait) {
+Record Play(const std::vector<Scheduled>& script, long long endMs, bool shortcuts) {
     harness::PictureFolder pictures;
     platform::HeadlessBackend backend;
     backend.SetClock(Clock);
-    backend.SetIdleWait(idleWait);
+    backend.SetIdleWait(shortcuts);
+    platform::SetPassRecordEnabled(shortcuts);
     for (const Scheduled& s : script) backend.AtSleptMs(s.atMs, [&backend, e = s.event] { backend.Push(e); });
     backend.AtSleptMs(endMs, [&backend] { backend.SetKey(platform::ScanCodeEscape, true); });
 
@@ -210,6 +213,8 @@ Record Play(const std::vector<Scheduled>& script, long long endMs, bool idleWait
     record.turnSleeps = backend.SleepsOf(6);
     record.introSleeps = backend.SleepsOf(20);
     record.passSleeps = backend.SleepsOf(1);
+    record.repeated = platform::ThePassRecord().Count(platform::PassRecord::Outcome::Identical);
+    record.damaged = platform::ThePassRecord().Count(platform::PassRecord::Outcome::Damaged);
     return record;
 }
 
@@ -241,6 +246,8 @@ TEST(IdleWait, ChangesNoPageAndNoStateOfSeededSessions) {
         std::printf("session %u: %zu events, %zu pages, %d copies plain, %d waiting\n", seed, script.size(),
                     plain.pages.size(), plain.copies, waiting.copies);
         EXPECT_LT(waiting.passSleeps * 4, plain.passSleeps) << waiting.passSleeps << " passes against " << plain.passSleeps;
+        EXPECT_GT(waiting.repeated, 0);
+        EXPECT_GT(waiting.damaged, 0);
     }
 }
 
