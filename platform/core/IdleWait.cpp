@@ -9,9 +9,11 @@
 //  2. it polled after that clear, and no poll of the pass took an event;
 //  3. no image changed by any path: drawing into one, loading, capture, creation, release,
 //     the rotate-and-scale blitter or other code writing the rows it was handed;
-//  4. it read neither the clock, nor the random generator, nor the window position, seeded
-//     nothing, moved nothing, and gave the screen, the work page, the view and the
-//     background colour no new value.
+//  4. it read neither the clock, nor the random generator, nor the window position, moved
+//     nothing (the window, which the desktop may have moved meanwhile), opened the screen
+//     nowhere, and gave the work page, the view and the background colour no new value.
+//     Seeding the generator needs no mark: a pass seeds from what it has, alike every
+//     time, and the seed shows only through a draw, which is marked.
 // Then the pause after it may last until the event queue moves.
 //
 // Why that is enough. Beside Sleep, the contract asks of the program that a pass draws as a
@@ -19,7 +21,8 @@
 // event and reading none of the answers that carry news (clock, random draws, window
 // position) leaves that state as it found it. After a repeatable pass, then, the next pass
 // starts from the same program state (2, 4) and the same platform state: the images (3),
-// the generator and the settings (4) are as they were; the work page's old content is
+// the window and the settings (4) are as they were, the generator too as far as any draw
+// could tell; the work page's old content is
 // wiped by the clear and reached nothing before it (1: a blit onto the page only feeds
 // the page, a capture changes an image, and the only other read is through the screen
 // pointer). Until something is pushed its answers are the same too: the queue stays empty,

@@ -9,8 +9,8 @@ namespace platform {
 // What the core reports as a main-loop pass makes its calls.
 void NotePoll(bool tookEvent, std::uint64_t queueGeneration);  // from PollEvent
 void NoteImageWrite();                                          // any image's pixels or header changed
-// The clock or the random generator was read or seeded, the window position read or set,
-// or a drawing setting (screen, work page, view, background colour) changed its value.
+// The clock or the random generator was read, the window position read or set, the
+// screen opened, or a drawing setting (work page, view, background colour) changed its value.
 void NoteUnrepeatable();
 void NoteScreenPointer();  // the work page's address handed out
 void NoteWholeClear();     // a Clear whose view covers the whole work page

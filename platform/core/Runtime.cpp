@@ -133,9 +133,10 @@ bool KeyDown(int scanCode) {
     return backend != nullptr && backend->KeyDown(scanCode);
 }
 
+// Seeding is no news for the idle wait: what it changes shows only through a draw, which is
+// news itself, and a pass that seeds from nothing new seeds alike every time.
 void SeedRandom(double seed) {
     // The whole part, reduced modulo 2^32 so that no value of `seed` is undefined to convert.
-    NoteUnrepeatable();
     std::uint32_t word = 0;
     if (std::isfinite(seed)) {
         double whole = std::fmod(std::trunc(seed), 4294967296.0);

@@ -227,14 +227,14 @@ void ClearOn(const Surface& surface, std::uint32_t colour) {
 void Clear() {
     Screen& s = TheScreen();
     if (s.width == 0) return;
-    if (s.view == WholePage(s)) {
-        NoteWholeClear();
-        // Nothing of the page before reaches the rest of the pass: it may be recorded.
-        PassRecord& record = ThePassRecord();
-        if (!record.Recording() && s.workPage != 0 && !s.pointerOut && PassRecordEnabled()) {
-            record.Begin(CurrentView(s));
-            CheckedRecordBegun();
-        }
+    const bool whole = s.view == WholePage(s);
+    if (whole) NoteWholeClear();
+    // Nothing of the page before reaches the rest of the pass: it may be recorded, but not on
+    // the visible page, nor while the caller may read or write the page through a pointer.
+    PassRecord& record = ThePassRecord();
+    if (whole && !record.Recording() && s.workPage != 0 && !s.pointerOut && PassRecordEnabled()) {
+        record.Begin(CurrentView(s));
+        CheckedRecordBegun();
     }
     Draw(nullptr, ClearCall(s.background));
 }
