@@ -523,6 +523,24 @@ void CheckedPagesDrawnUntilCopy() {
     c.openUntilCopy = true;
 }
 
+bool CheckedRepeats(std::uint64_t w0, std::uint64_t w1, std::uint64_t w2, std::uint64_t w3, std::uint64_t w4,
+                    std::uint64_t w5) {
+    CheckedCallBoundary();
+    DrawCall call;
+    call.w[0] = w0;
+    call.w[1] = w1;
+    call.w[2] = w2;
+    call.w[3] = w3;
+    call.w[4] = w4;
+    call.w[5] = w5;
+    if (call.IsBlit()) CheckedImageUse(call.Source(), true);
+    const bool shape = call.Op() == DrawOp::Line || call.Op() == DrawOp::Box || call.Op() == DrawOp::Fill;
+    PassRecord& record = ThePassRecord();
+    if (!(shape ? record.RepeatsShape(w0, w1, w2) : record.Repeats(w0, w1, w2, w3, w4, w5))) return false;
+    CheckedMirror(call);
+    return true;
+}
+
 CheckedPageWrite::CheckedPageWrite() {
     Checked& c = State();
     if (c.screen && !Writable()) Protect(true);

@@ -6,7 +6,7 @@
 // A pass is repeatable when
 //  1. it cleared the whole work page (Clear, its view covering the page), and no screen
 //     pointer had been handed out in the pass before that clear;
-//  2. it polled after that clear, and no poll of the pass took an event;
+//  2. no poll of the pass took an event;
 //  3. no image changed by any path: drawing into one, loading, capture, creation, release,
 //     the rotate-and-scale blitter or other code writing the rows it was handed;
 //  4. it read neither the clock, nor the random generator, nor the window position, moved
@@ -22,16 +22,18 @@
 // position) leaves that state as it found it. After a repeatable pass, then, the next pass
 // starts from the same program state (2, 4) and the same platform state: the images (3),
 // the window and the settings (4) are as they were, the generator too as far as any draw
-// could tell; the work page's old content is
-// wiped by the clear and reached nothing before it (1: a blit onto the page only feeds
-// the page, a capture changes an image, and the only other read is through the screen
-// pointer). Until something is pushed its answers are the same too: the queue stays empty,
-// and the backends change the key state only together with a pushed event. So it makes
-// the same calls, draws the same page, which its page copy finds shown already, and ends
-// as the first did; by induction so does every pass until input arrives. The intro and
-// the turn animation neither poll nor clear the whole page, so their pauses are never
-// stretched. The checked build holds every wait to this: it lets one more pass run first
-// and stops the program if that pass shows another page (CheckedPass.h).
+// could tell; the work page's old content is wiped by the clear and reached nothing before
+// it (1: a blit onto the page only feeds the page, a capture changes an image, and the
+// only other read is through the screen pointer). Until something is pushed after the last
+// poll that found the queue empty (the count the pause waits past), its answers are the
+// same too: every poll finds the queue empty again, and the backends change the key state
+// only together with a pushed event. (A pass that took an event may have changed its state
+// by it, even where a later poll found the queue empty: 2.) So it makes the same calls,
+// draws the same page, which its page copy finds shown already, and ends as the first did;
+// by induction so does every pass until input arrives. The intro and the turn animation
+// never clear the whole page, so their pauses are never stretched. The checked build holds
+// every wait to this: it lets one more pass run first and stops the program if that pass
+// shows another page or would not wait again (CheckedPass.h).
 //
 // Kept: the marks of the pass since the last page copy; at the copy they become `armed`
 // for the pause. A poll, an image change or an answer with news between the page copy and
@@ -42,11 +44,10 @@ namespace platform {
 
 namespace {
 
-enum class Stage { BeforeClear, Cleared, Polled };  // the whole-page clear, then a poll after it
 
 struct Watch {
     // The pass since the last page copy.
-    Stage stage = Stage::BeforeClear;
+    bool cleared = false;  // the whole work page
     bool tookEvent = false;
     bool imageChanged = false;
     bool unrepeatable = false;
@@ -73,7 +74,6 @@ void NotePoll(bool tookEvent, std::uint64_t queueGeneration) {
     } else {
         w.generation = queueGeneration;
     }
-    if (w.stage == Stage::Cleared) w.stage = Stage::Polled;
 }
 
 void NoteImageWrite() {
@@ -92,15 +92,14 @@ void NoteScreenPointer() { TheWatch().pointer = true; }
 
 void NoteWholeClear() {
     Watch& w = TheWatch();
-    if (w.stage != Stage::BeforeClear) return;
-    w.stage = Stage::Cleared;
+    if (w.cleared) return;
+    w.cleared = true;
     w.clearedFirst = !w.pointer;
 }
 
 void NotePageCopy() {
     Watch& w = TheWatch();
-    const bool repeatable = w.stage == Stage::Polled && w.clearedFirst && !w.tookEvent && !w.imageChanged &&
-                            !w.unrepeatable;
+    const bool repeatable = w.cleared && w.clearedFirst && !w.tookEvent && !w.imageChanged && !w.unrepeatable;
     const bool enabled = w.enabled;
     const std::uint64_t generation = w.generation;
     w = Watch{};

@@ -168,13 +168,18 @@ private:
 extern constinit PassRecord thePassRecord;
 inline PassRecord& ThePassRecord() { return thePassRecord; }
 
-// The repeat test of a drawing call on the work page (PassRecord::Repeats); never in the
-// checked build, whose copy sees every call.
+#if TUMBLIX_CHECKED
+// The checked build's form: the same test, and a call it finds repeated is still shown to
+// the checks (CheckedPass.h).
+bool CheckedRepeats(std::uint64_t w0, std::uint64_t w1, std::uint64_t w2, std::uint64_t w3, std::uint64_t w4,
+                    std::uint64_t w5);
+#endif
+
+// The repeat test of a drawing call on the work page (PassRecord::Repeats).
 inline bool RepeatsShownCall(std::uint64_t w0, std::uint64_t w1, std::uint64_t w2, std::uint64_t w3 = 0,
                              std::uint64_t w4 = 0, std::uint64_t w5 = 0) {
 #if TUMBLIX_CHECKED
-    (void)w0, (void)w1, (void)w2, (void)w3, (void)w4, (void)w5;
-    return false;
+    return CheckedRepeats(w0, w1, w2, w3, w4, w5);
 #else
     return thePassRecord.Repeats(w0, w1, w2, w3, w4, w5);
 #endif
@@ -182,8 +187,7 @@ inline bool RepeatsShownCall(std::uint64_t w0, std::uint64_t w1, std::uint64_t w
 
 inline bool RepeatsShownShape(std::uint64_t w0, std::uint64_t w1, std::uint64_t w2) {
 #if TUMBLIX_CHECKED
-    (void)w0, (void)w1, (void)w2;
-    return false;
+    return CheckedRepeats(w0, w1, w2, 0, 0, 0);
 #else
     return thePassRecord.RepeatsShape(w0, w1, w2);
 #endif

@@ -148,9 +148,9 @@ void SetWorkPage(int page) {
     EndScreenPointerUse();
     if (page == s.workPage) return;
     NoteUnrepeatable();
-    // The record is of the page left; the other holds nothing it knows of.
+    // The record is of the page left. It still describes that page when drawing comes back
+    // to it; drawing on the other, the visible one, is never recorded.
     DrawOutPassRecord();
-    ThePassRecord().Forget();
     CheckedWorkPageLeaving();
     {
         // The presenting thread must not see the switch half made.

@@ -87,6 +87,8 @@ Outcome RunLoop(const Case& c, bool idleWait) {
     backend.SetIdleWait(idleWait);
     OpenScreen(Width, Height);
     SetWorkPage(1);
+    // Set before the first pass, so that the first pass's own calls decide its case.
+    SetBackgroundColour(Background);
     World world;
     world.image = CreateImage(4, 4);
     world.source = CreateImage(4, 4);
@@ -260,6 +262,12 @@ TEST(IdleRule, StretchesOnlyPausesAfterPassesTheNextOneRepeats) {
              ClearAndDraw(w);
          },
          true},
+        // The event it takes shows only in the next pass, though a second poll found nothing.
+        {"polls again after taking an event", ClearAndDraw, true,
+         [](World& w) {
+             InputEvent event;
+             if (PollEvent(event) && event.type == EventMouseMove) w.x = event.x;
+         }},
         {"polls once before its clear too",
          [](World& w) {
              InputEvent event;

@@ -20,7 +20,7 @@ namespace {
 using namespace platform;
 using Outcome = PassRecord::Outcome;
 
-constexpr int Width = 72, Height = 56;
+constexpr int Width = 160, Height = 56;
 
 std::uint64_t Digest(const std::uint32_t* pixels, std::size_t count) {
     std::uint64_t h = 14695981039346656037ull;
@@ -28,12 +28,14 @@ std::uint64_t Digest(const std::uint32_t* pixels, std::size_t count) {
     return h;
 }
 
-// What a session lets a player or the program see.
+// What a session lets a player or the program see: the visible page and how many runs of
+// its rows were handed to the backend to present, at each page copy.
 struct Seen {
     std::vector<std::uint64_t> digests;
     void Page(const HeadlessBackend& backend) {
         const std::vector<std::uint32_t> page = backend.VisiblePage();
         digests.push_back(Digest(page.data(), page.size()));
+        digests.push_back(static_cast<std::uint64_t>(backend.VisibleChanges()));
     }
     void Image(const ImageBuffer* image) {
         digests.push_back(Digest(reinterpret_cast<const std::uint32_t*>(PixelBytes(image)),
@@ -118,9 +120,11 @@ struct Case {
     const char* name;
     Script script;
     // What the record must have done at least once with the record on: an outcome at a
-    // page copy, or drawing a record out (then the passes end drawn as they came).
+    // page copy, or drawing a record out (then the passes end drawn as they came); or, for
+    // passes that never clear the whole page, nothing at all.
     Outcome outcome;
     bool drawsOut = false;
+    bool recorded = true;
 };
 
 TEST(PassRecord, ShowsWhatDrawingAsItComesShows) {
@@ -215,6 +219,92 @@ TEST(PassRecord, ShowsWhatDrawingAsItComesShows) {
              }
          },
          Outcome::Whole, true},
+        // Between passes: the next pass must not take the page for what the last one drew.
+        {"writes through the pointer after a page copy, reads the page after the next",
+         [](HeadlessBackend& b, Images& im, Seen& s) {
+             for (int i = 0; i < 3; ++i) {
+                 Scene(im, 30);
+                 Copy(b, s);
+                 s.WorkPage();
+                 ScreenPointer()[Width * 12 + 20 + i] = 0xFFABCDEF;
+             }
+         },
+         Outcome::Whole},
+        // Its raw writes are on the page the record would take for the next pass's.
+        {"writes through the pointer while a pass draws, then repeats the pass",
+         [](HeadlessBackend& b, Images& im, Seen& s) {
+             std::uint32_t* page = ScreenPointer();
+             Scene(im, 30);
+             page[Width * 12 + 20] = 0xFFABCDEF;
+             Copy(b, s);
+             for (int i = 0; i < 2; ++i) {
+                 Scene(im, 30);
+                 Copy(b, s);
+             }
+         },
+         Outcome::Identical},
+        // What lies outside the clear is the last pass's: a blend there builds up.
+        {"clears only a view, then blends outside it",
+         [](HeadlessBackend& b, Images& im, Seen& s) {
+             for (int i = 0; i < 4; ++i) {
+                 SetView(0, 0, 30, 30);
+                 Clear();
+                 SetView(0, 0, Width - 1, Height - 1);
+                 BlendBlit(nullptr, 40, 30, im.opaque, 90);
+                 FillBox(nullptr, 5, 5, 9, 9, 0xFF00FF00);
+                 Copy(b, s);
+             }
+         },
+         Outcome::Whole, false, false},
+        {"changes a source between two passes",
+         [](HeadlessBackend& b, Images& im, Seen& s) {
+             for (int i = 0; i < 3; ++i) {
+                 Scene(im, 30);
+                 Copy(b, s);
+                 FillBox(im.mixed, 0, 0, 3, 3, 0xFF00FF00u + static_cast<std::uint32_t>(i));
+             }
+         },
+         Outcome::Damaged},
+        // The same calls in views that differ from one pass to the next.
+        {"sets another view each pass",
+         [](HeadlessBackend& b, Images& im, Seen& s) {
+             for (int i = 0; i < 4; ++i) {
+                 Scene(im, 30);
+                 SetView(10 + 3 * i, 5, 120, 50);
+                 FillBox(nullptr, 0, 0, 9, 9, 0xFFFF8000);
+                 SetView(0, 0, Width - 1, Height - 1);
+                 Copy(b, s);
+             }
+         },
+         Outcome::Whole},
+        // The views are the same each pass; which call is drawn in which is not.
+        {"draws the same call in one view, then in another",
+         [](HeadlessBackend& b, Images& im, Seen& s) {
+             for (int i = 0; i < 4; ++i) {
+                 Scene(im, 30);
+                 SetView(10, 5, 60, 50);
+                 FillBox(nullptr, 0, 0, 9, 9, 0xFFFF8000);
+                 if (i % 2 == 0) SetView(80, 5, 150, 50);
+                 FillBox(nullptr, 0, 0, 9, 9, 0xFFFF8000);
+                 SetView(80, 5, 150, 50);
+                 SetView(0, 0, Width - 1, Height - 1);
+                 Copy(b, s);
+             }
+         },
+         Outcome::Damaged},
+        // The box reaches beyond its view; the fill under it changes every pass.
+        {"fills past a small view over a fill that changes",
+         [](HeadlessBackend& b, Images& im, Seen& s) {
+             for (int i = 0; i < 3; ++i) {
+                 Scene(im, 30);
+                 FillBox(nullptr, 0, 0, Width - 1, 40, 0xFF000000u + static_cast<std::uint32_t>(i * 50));
+                 SetView(20, 10, 50, 30);
+                 FillBox(nullptr, -20, -20, 60, 60, 0xFF00FFFF);
+                 SetView(0, 0, Width - 1, Height - 1);
+                 Copy(b, s);
+             }
+         },
+         Outcome::Damaged},
         {"changes the view within the pass",
          [](HeadlessBackend& b, Images& im, Seen& s) {
              for (const int x : {30, 30, 40}) {
@@ -267,7 +357,9 @@ TEST(PassRecord, ShowsWhatDrawingAsItComesShows) {
         ASSERT_EQ(recorded.seen.digests.size(), plain.seen.digests.size());
         for (std::size_t i = 0; i < plain.seen.digests.size(); ++i)
             EXPECT_EQ(recorded.seen.digests[i], plain.seen.digests[i]) << "what was seen at step " << i;
-        if (c.drawsOut) {
+        if (!c.recorded) {
+            EXPECT_EQ(recorded.counts[0] + recorded.counts[1] + recorded.counts[2] + recorded.drawOuts, 0);
+        } else if (c.drawsOut) {
             EXPECT_GT(recorded.drawOuts, 0) << "the record was never drawn out";
         } else {
             EXPECT_GT(recorded.counts[static_cast<int>(c.outcome)], 0)
