@@ -284,8 +284,10 @@ TEST(PassRecord, ShowsWhatDrawingAsItComesShows) {
                  Scene(im, 30);
                  SetView(10, 5, 60, 50);
                  FillBox(nullptr, 0, 0, 9, 9, 0xFFFF8000);
+                 AlphaBlit(nullptr, 12, 0, im.mixed);
                  if (i % 2 == 0) SetView(80, 5, 150, 50);
                  FillBox(nullptr, 0, 0, 9, 9, 0xFFFF8000);
+                 AlphaBlit(nullptr, 12, 0, im.mixed);
                  SetView(80, 5, 150, 50);
                  SetView(0, 0, Width - 1, Height - 1);
                  Copy(b, s);
