@@ -116,6 +116,26 @@ void Copy(HeadlessBackend& backend, Seen& seen) {
     seen.Page(backend);
 }
 
+// Passes that draw one call in one of two views, then in the other; the views' list is the
+// same in every pass.
+void TwoViews(HeadlessBackend& b, Images& im, Seen& s, bool blitFirst) {
+    const auto draw = [&im, blitFirst] {
+        if (blitFirst) AlphaBlit(nullptr, 12, 0, im.mixed);
+        FillBox(nullptr, 0, 0, 9, 9, 0xFFFF8000);
+        if (!blitFirst) AlphaBlit(nullptr, 12, 0, im.mixed);
+    };
+    for (int i = 0; i < 4; ++i) {
+        Scene(im, 30);
+        SetView(10, 5, 60, 50);
+        draw();
+        if (i % 2 == 0) SetView(80, 5, 150, 50);
+        draw();
+        SetView(80, 5, 150, 50);
+        SetView(0, 0, Width - 1, Height - 1);
+        Copy(b, s);
+    }
+}
+
 struct Case {
     const char* name;
     Script script;
@@ -227,6 +247,8 @@ TEST(PassRecord, ShowsWhatDrawingAsItComesShows) {
                  Copy(b, s);
                  s.WorkPage();
                  ScreenPointer()[Width * 12 + 20 + i] = 0xFFABCDEF;
+                 InputEvent event;
+                 PollEvent(event);  // the pointer's use ends here
              }
          },
          Outcome::Whole},
@@ -277,23 +299,12 @@ TEST(PassRecord, ShowsWhatDrawingAsItComesShows) {
              }
          },
          Outcome::Whole},
-        // The views are the same each pass; which call is drawn in which is not.
-        {"draws the same call in one view, then in another",
-         [](HeadlessBackend& b, Images& im, Seen& s) {
-             for (int i = 0; i < 4; ++i) {
-                 Scene(im, 30);
-                 SetView(10, 5, 60, 50);
-                 FillBox(nullptr, 0, 0, 9, 9, 0xFFFF8000);
-                 AlphaBlit(nullptr, 12, 0, im.mixed);
-                 if (i % 2 == 0) SetView(80, 5, 150, 50);
-                 FillBox(nullptr, 0, 0, 9, 9, 0xFFFF8000);
-                 AlphaBlit(nullptr, 12, 0, im.mixed);
-                 SetView(80, 5, 150, 50);
-                 SetView(0, 0, Width - 1, Height - 1);
-                 Copy(b, s);
-             }
-         },
-         Outcome::Damaged},
+        // The views are the same each pass; which call is drawn in which is not (the first
+        // call that differs a box, then a blit).
+        {"draws the same box in one view, then in another",
+         [](HeadlessBackend& b, Images& im, Seen& s) { TwoViews(b, im, s, false); }, Outcome::Damaged},
+        {"draws the same blit in one view, then in another",
+         [](HeadlessBackend& b, Images& im, Seen& s) { TwoViews(b, im, s, true); }, Outcome::Damaged},
         // The box reaches beyond its view; the fill under it changes every pass.
         {"fills past a small view over a fill that changes",
          [](HeadlessBackend& b, Images& im, Seen& s) {
@@ -332,11 +343,14 @@ TEST(PassRecord, ShowsWhatDrawingAsItComesShows) {
          Outcome::Whole, true},
         {"switches to drawing on the visible page and back",
          [](HeadlessBackend& b, Images& im, Seen& s) {
-             for (int i = 0; i < 4; ++i) {
-                 Scene(im, 30 + i);
+             // Three passes on the visible page, two of them alike; then switches within a pass.
+             for (int i = 0; i < 7; ++i) {
                  if (i == 1) SetWorkPage(0);
-                 if (i == 2) SetWorkPage(1);
-                 FillBox(nullptr, 50, 50, 55, 52, 0xFF0000FFu + static_cast<std::uint32_t>(i));
+                 if (i == 4) SetWorkPage(1);
+                 Scene(im, i == 3 ? 31 : 30);
+                 if (i == 5) SetWorkPage(0);
+                 FillBox(nullptr, 50, 50, 55, 52, 0xFF0000FFu + static_cast<std::uint32_t>(i > 4));
+                 if (i == 5) SetWorkPage(1);
                  Copy(b, s);
              }
          },
