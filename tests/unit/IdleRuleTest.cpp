@@ -87,7 +87,6 @@ Outcome RunLoop(const Case& c, bool idleWait) {
     backend.SetIdleWait(idleWait);
     OpenScreen(Width, Height);
     SetWorkPage(1);
-    // Set before the first pass, so that the first pass's own calls decide its case.
     SetBackgroundColour(Background);
     World world;
     world.image = CreateImage(4, 4);
@@ -99,6 +98,8 @@ Outcome RunLoop(const Case& c, bool idleWait) {
     world.picture = (folder / "picture.bmp").string();
     WritePicture(world.picture, 0x10);
     if (c.setUp) c.setUp(world);
+    // The setting up ends with a page copy, so that the first pass's own calls decide its case.
+    PageCopy();
     for (const long long ms : {10LL, 60LL, 110LL}) {
         backend.AtSleptMs(ms, [&backend, ms] { backend.Move(static_cast<int>(ms / 4), 5); });
     }
