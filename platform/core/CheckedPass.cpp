@@ -315,7 +315,8 @@ void CheckedScreenOpened() {
     c.width = s.width;
     c.height = s.height;
     for (int k = 0; k < 2; ++k) c.shadow[k].assign(s.pages[k].begin(), s.pages[k].end());
-    c.verifying = c.expectArmed = c.verified = false;
+    // A wait being checked stays checked: a pass that opens the screen again must show the
+    // same page after it as well.
     StartLog();
     if (!Writable()) Protect(false);
 }
