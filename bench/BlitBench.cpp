@@ -8,16 +8,19 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/Rounds.h"
 #include "platform/core/Blit.h"
 #include "platform/core/Core.h"
 #include "platform/core/Platform.h"
-#include "platform/headless/HeadlessBackend.h"
 #include "platform/core/RunTable.h"
+#include "platform/headless/HeadlessBackend.h"
 
 namespace bench {
 
@@ -228,7 +231,38 @@ void FillAndTextGroups(const Options& options, std::vector<GroupResult>& results
     }
 }
 
+// The name of `chosen` among `forms`, or "another".
+template <typename Kernel>
+std::string NameOf(Kernel chosen, std::initializer_list<std::pair<Kernel, const char*>> forms) {
+    for (const auto& [form, name] : forms)
+        if (form == chosen) return name;
+    return "another";
+}
+
 }  // namespace
+
+std::string ChosenKernelNames() {
+    const RowKernels& k = ChosenRowKernels();
+    using Block = void (*)(const PixelRows&);
+    using Fill = void (*)(std::uint32_t*, std::ptrdiff_t, int, int, std::uint32_t);
+    using Copy = bool (*)(std::uint32_t*, const std::uint32_t*, int);
+    using Blend = void (*)(std::uint32_t*, const std::uint32_t*, int, int);
+    std::string out = "alpha blit ";
+#if defined(__x86_64__)
+    out += NameOf<Block>(k.alphaBlendRows, {{AlphaBlendRowsAvx2, "AlphaBlendRowsAvx2"}});
+    out += ", block fill " +
+           NameOf<Fill>(k.fillRows, {{FillRowsAvx512, "FillRowsAvx512"}, {FillRowsAvx2, "FillRowsAvx2"}});
+    out +=
+        ", page copy " + NameOf<Copy>(k.copyChanged, {{CopyChangedRowAvx2, "CopyChangedRowAvx2"},
+                                                      {CopyChangedRowReference, "CopyChangedRowReference"}});
+    out += ", blend row " + NameOf<Blend>(k.blend, {{BlendRowAvx2, "BlendRowAvx2"},
+                                                    {BlendRowSse2, "BlendRowSse2"},
+                                                    {BlendRowReference, "BlendRowReference"}});
+#else
+    out += "plain";
+#endif
+    return out;
+}
 
 void RunBlitBenches(const Options& options, std::vector<GroupResult>& results) {
     AlphaGroup(Opaque, options, results);

@@ -1,12 +1,16 @@
 // Passes of the real game's main loop on the headless backend (clear, 36 tiles, frame
 // window, button, board gradient, highlight, 16 numbers, poll, page copy), against the
-// floor of copying one page's bytes with memcpy. Two kinds of pass: one after the pointer moved
-// to another block (every pass differs from the one before: a whole redraw), and one that
-// repeats the pass before (the pointer still).
+// floor of copying one page's bytes with memcpy. The kinds of pass:
+// - one that repeats the one before (the pointer still): its record is the same, and nothing
+//   is drawn, compared or presented;
+// - one after the pointer moved to another block: carried out in the boxes of its two
+//   highlights;
+// - a whole redraw: the same, with what the record knew of the page dropped before it, so
+//   that every call is drawn as it comes and every row compared (as after the intro or a
+//   turn); with the run tables, without them, and with the record off.
 //
 // The game runs its own loop, so the rounds are driven from the backend's page-copy hook:
-// each round times a stretch of moving passes, a stretch of still ones, a stretch of moving
-// ones with the deferred clear off, and a batch of memcpys, all in one game.
+// each round times a stretch of passes of each kind and a batch of memcpys, all in one game.
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,7 +19,8 @@
 
 #include "bench/Rounds.h"
 #include "game/PuzzleGame.h"
-#include "platform/core/DeferredClear.h"
+#include "platform/core/PassRecord.h"
+#include "platform/core/RunTable.h"
 #include "platform/headless/HeadlessBackend.h"
 
 namespace bench {
@@ -42,9 +47,11 @@ public:
         result_.name = "MainLoopPass";
         result_.job = "one pass of the game's main loop (a 240 x 290 page) on the headless backend";
         result_.variants = {
-            {"OwnChanging", Role::Own, "a pass after the pointer moved to another block: a whole redraw", {}},
-            {"OwnRepeating", Role::Own, "a pass that repeats the one before: the pointer still", {}},
-            {"OwnChangingWithoutDeferredClear", Role::Own, "a whole redraw with the deferred clear off", {}},
+            {"OwnRepeating", Role::Own, "a pass that repeats the one before (the pointer still): nothing drawn", {}},
+            {"OwnHighlightMoved", Role::Own, "a pass after the pointer moved to another block: its damage drawn", {}},
+            {"OwnWholeRedraw", Role::Own, "a whole redraw: nothing known of the page, drawn as recorded, every row compared", {}},
+            {"OwnWholeRedrawWithoutTables", Role::Own, "the same with the images' run tables off", {}},
+            {"OwnWholeRedrawUnrecorded", Role::Own, "the same with the record off: every call drawn as it comes", {}},
             {"MemcpyFloor",
              Role::Floor,
              "memcpy of one 240 x 290 page's bytes, as two halves through 139 KB buffers (278 KB in all, "
@@ -59,23 +66,24 @@ public:
     void OnCopy(int copy) {
         const double now = ThreadCpuNanoseconds();
         if (copy <= IntroCopies || round_ >= rounds_) return;
-        const bool moving = kind_ != 1;
-        if (moving) backend_.Move(copy % 2 == 0 ? 67 : 117, copy % 2 == 0 ? 90 : 140);  // blocks 1 and 5
+        const Kind kind = static_cast<Kind>(kind_);
+        platform::SetRunTablesEnabled(kind != WholeWithoutTables);
+        platform::SetPassRecordEnabled(kind != WholeUnrecorded);
+        if (kind != Repeating) backend_.Move(copy % 2 == 0 ? 67 : 117, copy % 2 == 0 ? 90 : 140);  // blocks 1 and 5
+        if (kind == Whole || kind == WholeWithoutTables) platform::ThePassRecord().Forget();
         ++passInStretch_;
         if (passInStretch_ == Settle) {
             stretchStart_ = ThreadCpuNanoseconds();
             return;
         }
         if (passInStretch_ < Settle + passes_) return;
-        result_.variants[static_cast<std::size_t>(kind_ == 2 ? 2 : kind_)].nsPerJob.push_back(
-            (now - stretchStart_) / passes_);
+        result_.variants[static_cast<std::size_t>(kind_)].nsPerJob.push_back((now - stretchStart_) / passes_);
         passInStretch_ = 0;
         kind_ = (kind_ + 1) % Kinds;
-        platform::SetDeferredClearEnabled(kind_ != 2);
         if (kind_ == 0) {
             const double start = ThreadCpuNanoseconds();
             for (int i = 0; i < copies_; ++i) CopyPage();
-            result_.variants[3].nsPerJob.push_back((ThreadCpuNanoseconds() - start) / copies_);
+            result_.variants[Kinds].nsPerJob.push_back((ThreadCpuNanoseconds() - start) / copies_);
             if (++round_ == rounds_) backend_.SetKey(platform::ScanCodeEscape, true);
         }
     }
@@ -99,7 +107,7 @@ private:
     std::vector<std::uint32_t> from_, to_;
     GroupResult result_;
     int round_ = 0;
-    static constexpr int Kinds = 3;  // moving, still, moving without the deferred clear
+    enum Kind { Repeating, HighlightMoved, Whole, WholeWithoutTables, WholeUnrecorded, Kinds };
     int passInStretch_ = 0;
     int kind_ = 0;
     double stretchStart_ = 0;
@@ -120,7 +128,8 @@ void RunMainLoopBenches(const Options& options, std::vector<GroupResult>& result
     backend.SetCopyLimit(rounds.CopiesNeeded());
     backend.OnEveryCopy([&rounds](int copy) { rounds.OnCopy(copy); });
     { PuzzleGame game; }
-    platform::SetDeferredClearEnabled(true);
+    platform::SetRunTablesEnabled(true);
+    platform::SetPassRecordEnabled(true);
     results.push_back(rounds.Result());
 }
 

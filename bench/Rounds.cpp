@@ -93,8 +93,10 @@ std::string CpuModel() {
 }
 
 void WriteJson(std::ostream& out, const std::vector<GroupResult>& groups,
-               const std::vector<Section>& sections, int core, const std::string& cpuModel) {
-    out << "{\n  \"core\": " << core << ",\n  \"cpu\": " << Quoted(cpuModel) << ",\n  \"groups\": [";
+               const std::vector<Section>& sections, int core, const std::string& cpuModel,
+               const std::string& kernels) {
+    out << "{\n  \"core\": " << core << ",\n  \"cpu\": " << Quoted(cpuModel)
+        << ",\n  \"kernels\": " << Quoted(kernels) << ",\n  \"groups\": [";
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const GroupResult& group = groups[g];
         out << (g ? "," : "") << "\n    {\"name\": " << Quoted(group.name) << ", \"job\": " << Quoted(group.job)

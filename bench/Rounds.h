@@ -74,11 +74,15 @@ struct Section {
 };
 
 void WriteJson(std::ostream& out, const std::vector<GroupResult>& groups,
-               const std::vector<Section>& sections, int core, const std::string& cpuModel);
+               const std::vector<Section>& sections, int core, const std::string& cpuModel,
+               const std::string& kernels);
 
 // The processor's model name as /proc/cpuinfo gives it, or "unknown": every result is
 // printed with it.
 std::string CpuModel();
+
+// The platform's row kernels that drawing runs, by name, for the report.
+std::string ChosenKernelNames();
 
 // The benchmark sets, each adding the groups its options select.
 void RunBlitBenches(const Options& options, std::vector<GroupResult>& results);

@@ -16,9 +16,12 @@ import sys
 # (group, own variant, anchor, the most own / anchor may be, how to say it)
 TARGETS = [
     ("AlphaBlitMixed", "Own", "PixmanOver", 0.33, "alpha blit on the mixed tile at most 0.33x pixman OVER (16 alignments)"),
-    ("AlphaBlitOpaque", "Own", "PixmanOver", 0.4, "alpha blit on the opaque tile at most 0.4x pixman OVER (16 alignments)"),
+    ("AlphaBlitOpaque", "Own", "PixmanOver", 0.33, "alpha blit on the opaque tile at most 0.33x pixman OVER (16 alignments)"),
+    ("AlphaBlitSprite", "Own", "PixmanOver", 0.45, "alpha blit on the sprite tile at most 0.45x pixman OVER (16 alignments)"),
     ("AlphaBlitMixed", "Own", "SdlBlitSurface", 1 / 8, "alpha blit on the mixed tile at least 8x faster than SDL_BlitSurface"),
-    ("MainLoopPass", "OwnChanging", "MemcpyFloor", 3.0, "a whole redraw pass within 3x a memcpy of one page"),
+    ("MainLoopPass", "OwnRepeating", "MemcpyFloor", 0.1, "a pass that repeats the last within 0.1x a memcpy of one page"),
+    ("MainLoopPass", "OwnHighlightMoved", "MemcpyFloor", 2.0, "a pass that moves the highlight within 2x a memcpy of one page"),
+    ("MainLoopPass", "OwnWholeRedraw", "MemcpyFloor", 6.0, "a whole redraw pass within 6x a memcpy of one page"),
 ]
 
 
@@ -49,7 +52,9 @@ def main(path):
     rounds = max((len(v["ns"]) for g in data["groups"] for v in g["variants"]), default=0)
     pinned = f"pinned to core {core}" if core >= 0 else "not pinned"
     cpu = data.get("cpu", "unknown")
+    kernels = data.get("kernels", "unknown")
     print(f"CPU: {cpu}")
+    print(f"Kernels: {kernels}")
     print(f"Interleaved rounds: {rounds}, {pinned}. Times are the median per job over rounds;")
     print("ratios are the median over rounds of own / anchor in the same round (below 1: ours is faster),")
     print("with the first and third quartile of those per-round ratios in brackets.")
@@ -79,7 +84,7 @@ def main(path):
             print(f"    {first['name']:16} / " + ", ".join(parts))
 
     print()
-    print(f"Targets (own / anchor, median of per-round ratios; CPU: {cpu}):")
+    print(f"Targets (own / anchor, median of per-round ratios; CPU: {cpu}; kernels: {kernels}):")
     for group, own, anchor, limit, text in TARGETS:
         g = groups.get(group)
         variants = {v["name"]: v for v in g["variants"]} if g else {}

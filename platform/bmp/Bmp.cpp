@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/bmp/BmpDecoder.h"
+#include "platform/core/CheckedPass.h"
 #include "platform/core/Core.h"
 #include "platform/core/Platform.h"
 
@@ -81,8 +82,11 @@ int LoadBmp(const char* fileName, ImageBuffer* image) {
         status = LoadFileNotFound;  // a directory, FIFO or device is not a picture file
     } else {
         FileSource source(fd, static_cast<std::uint64_t>(info.st_size));
+        CheckedCallBoundary();
+        CheckedImageUse(image, false);
         NoteImageChanged(image);
         status = DecodeBmp(source, image);
+        CheckedImageDrawn(image);
     }
     close(fd);
     return status;
@@ -92,8 +96,12 @@ int LoadBmpFromMemory(const std::uint8_t* data, std::size_t size, ImageBuffer* i
     if (data == nullptr && size > 0) return LoadIllegalCall;
     if (!LoadableImage(image)) return LoadIllegalCall;
     MemorySource source(data, size);
+    CheckedCallBoundary();
+    CheckedImageUse(image, false);
     NoteImageChanged(image);  // as LoadBmp: the decoder may write pixels
-    return DecodeBmp(source, image);
+    const int status = DecodeBmp(source, image);
+    CheckedImageDrawn(image);
+    return status;
 }
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "platform/core/Core.h"
+#include "platform/core/DrawCall.h"
+#include "platform/core/PassRecord.h"
 #include "platform/core/Platform.h"
 #include "platform/core/RunTable.h"
 
@@ -36,21 +38,6 @@ bool ClipBlit(const Surface& s, std::int64_t left, std::int64_t top, const Image
     return true;
 }
 
-void Blit(ImageBuffer* target, int x, int y, const ImageBuffer* source, bool blend, int level) {
-    if (source == nullptr || source->width < 1 || source->height < 1) return;
-    const TargetAccess access(target);
-    if (!access.ok) return;
-    const Surface& s = access.surface;
-    const std::int64_t left = std::int64_t{x} + s.originX, top = std::int64_t{y} + s.originY;
-    if (blend) {
-        BlendBlitAt(s, left, top, source, level);
-    } else {
-        // A source that is also the target changes under the blit: its runs would not
-        // hold past the first row written.
-        AlphaBlitAt(s, left, top, source, source == target ? nullptr : CurrentRunTable(source));
-    }
-}
-
 }  // namespace
 
 void AlphaBlendRowReference(std::uint32_t* target, const std::uint32_t* source, int count) {
@@ -70,16 +57,6 @@ bool CopyChangedRowReference(std::uint32_t* target, const std::uint32_t* source,
     if (count <= 0 || std::memcmp(target, source, bytes) == 0) return false;
     std::memcpy(target, source, bytes);
     return true;
-}
-
-void OpaqueOverColourRowsReference(const PixelRows& rows, std::uint32_t colour) {
-    auto* target = reinterpret_cast<std::uint8_t*>(rows.target);
-    const auto* source = reinterpret_cast<const std::uint8_t*>(rows.source);
-    for (int y = 0; y < rows.rows; ++y, target += rows.targetPitch, source += rows.sourcePitch) {
-        auto* t = reinterpret_cast<std::uint32_t*>(target);
-        std::fill_n(t, rows.columns, colour);
-        OpaqueRowReference(t, reinterpret_cast<const std::uint32_t*>(source), rows.columns);
-    }
 }
 
 void BlendRowReference(std::uint32_t* target, const std::uint32_t* source, int count, int weight) {
@@ -120,21 +97,14 @@ void AlphaBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const Im
                          source->pitch,
                          span.columns,
                          span.rows};
-    if (s.clear != nullptr && s.clear->AnyPending()) {
-        const DeferredClear::Rect r{span.targetX, span.targetY, span.targetX + span.columns - 1,
-                                    span.targetY + span.rows - 1};
-        if (table != nullptr && !table->dense && table->whole == RunKind::Opaque &&
-            s.clear->OpaqueOver(s.Row(0), r, rows))
-            return;
-        // Every other blit reads the target.
-        s.clear->MaterialiseAll(s.Row(0));
-    }
-    if (table == nullptr || table->dense) {
-        ChosenRowKernels().alphaBlendRows(rows);
+    const RowKernels& kernels = *s.kernels;
+    // A table of mixed runs only has nothing to skip: the block kernel's own tests serve it better.
+    if (table == nullptr || table->dense || (table->oneKind && table->whole == RunKind::Mixed)) {
+        kernels.alphaBlendRows(rows);
     } else if (table->whole == RunKind::Opaque) {
-        ChosenRowKernels().opaqueRows(rows);
+        kernels.opaqueRows(rows);
     } else if (table->whole != RunKind::Clear) {
-        ChosenRowKernels().alphaBlendRuns(rows, *table, span.sourceX, span.sourceY);
+        kernels.alphaBlendRuns(rows, *table, span.sourceX, span.sourceY);
     }
 }
 
@@ -142,21 +112,56 @@ void BlendBlitAt(const Surface& s, std::int64_t left, std::int64_t top, const Im
     const int weight = std::min(level, 255) + 1;
     BlitSpan span;
     if (!ClipBlit(s, left, top, source, span)) return;
-    if (s.clear != nullptr) s.clear->MaterialiseAll(s.Row(0));
-    const auto blendRow = ChosenRowKernels().blend;
+    const auto blendRow = s.kernels->blend;
     for (int row = 0; row < span.rows; ++row) {
         const std::uint32_t* from = PixelRow(source, span.sourceY + row) + span.sourceX;
         blendRow(s.Row(span.targetY + row) + span.targetX, from, span.columns, weight);
     }
 }
 
+void AlphaBlitOn(const Surface& s, const DrawCall& call) {
+    const ImageBuffer* source = call.Source();
+    const bool sourceIsTarget = PixelBytes(source) == s.base;
+    // Run tables follow the chosen kernels; the plain way blends every pixel. A source that
+    // is also the target changes under the blit: its runs would not hold past the first row.
+    const bool tables = s.kernels == &ChosenRowKernels() && !sourceIsTarget;
+    AlphaBlitAt(s, std::int64_t{call.X1()} + s.originX, std::int64_t{call.Y1()} + s.originY, source,
+                tables ? CurrentRunTable(source) : nullptr);
+}
+
+void BlendBlitOn(const Surface& s, const DrawCall& call) {
+    BlendBlitAt(s, std::int64_t{call.X1()} + s.originX, std::int64_t{call.Y1()} + s.originY, call.Source(),
+                call.Level());
+}
+
+namespace {
+
+// A blit that did not repeat the last shown pass's (PassRecord::Repeats), out of line so
+// that the repeat test costs its caller no stack frame.
+__attribute__((noinline)) void DrawBlit(ImageBuffer* target, DrawOp op, int x, int y, const ImageBuffer* source,
+                                        int level) {
+    Draw(target, BlitCall(op, x, y, source, level));
+}
+
+void Blit(ImageBuffer* target, DrawOp op, int x, int y, const ImageBuffer* source, int level) {
+    if (target == nullptr &&
+        RepeatsShownCall(DrawCall::Head(op, false, 0), DrawCall::Pair(x, y),
+                         DrawCall::Pair(source->width, source->height), reinterpret_cast<std::uintptr_t>(source),
+                         ImageVersion(source), DrawCall::Pair(level, 0)))
+        return;
+    DrawBlit(target, op, x, y, source, level);
+}
+
+}  // namespace
+
 void AlphaBlit(ImageBuffer* target, int x, int y, const ImageBuffer* source) {
-    Blit(target, x, y, source, false, 0);
+    if (source == nullptr || source->width < 1 || source->height < 1) return;
+    Blit(target, DrawOp::AlphaBlit, x, y, source, 0);
 }
 
 void BlendBlit(ImageBuffer* target, int x, int y, const ImageBuffer* source, int level) {
-    if (level <= 0) return;
-    Blit(target, x, y, source, true, level);
+    if (level <= 0 || source == nullptr || source->width < 1 || source->height < 1) return;
+    Blit(target, DrawOp::BlendBlit, x, y, source, level);
 }
 
 namespace {
@@ -178,51 +183,59 @@ void EachFillRow(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows
     for (int y = 0; y < rows; ++y, row += pitch) Row(reinterpret_cast<std::uint32_t*>(row), count, colour);
 }
 
-#if !defined(__x86_64__)
-void FillRowPlain(std::uint32_t* target, int count, std::uint32_t colour) {
-    std::fill_n(target, count, colour);
-}
-#endif
+void FillRowPlain(std::uint32_t* target, int count, std::uint32_t colour) { std::fill_n(target, count, colour); }
 
-RowKernels ChooseRowKernels() {
+// The plain forms: every pixel by the rule, no shortcut.
+constexpr RowKernels PlainKernels{EachRow<AlphaBlendRowReference>,
+                                  AlphaBlendRowReference,
+                                  BlendRowReference,
+                                  FillRowPlain,
+                                  EachRow<AlphaBlendRowReference>,
+                                  AlphaBlendRowReference,
+                                  CopyChangedRowReference,
+                                  AlphaBlendRunsByRows,
+                                  EachFillRow<FillRowPlain>};
+
+RowKernels ChooseRowKernels(KernelSet widest) {
 #if defined(__x86_64__)
-    if (CpuHasAvx2()) {
-        const auto fillRows = CpuHasAvx512F() ? FillRowsAvx512 : FillRowsAvx2;
+    if (widest >= KernelSet::Avx2 && CpuHasAvx2()) {
+        const auto fillRows = widest >= KernelSet::Avx512 && CpuHasAvx512F() ? FillRowsAvx512 : FillRowsAvx2;
         return {AlphaBlendRowsAvx2, AlphaBlendRowAvx2,       BlendRowAvx2,       FillRowAvx2,
                 OpaqueRowsAvx2,     OpaqueRowAvx2,           CopyChangedRowAvx2, AlphaBlendRunsAvx2,
-                fillRows,           OpaqueOverColourRowsAvx2};
+                fillRows};
     }
-    return {EachRow<AlphaBlendRowSse2>,
-            AlphaBlendRowSse2,
-            BlendRowSse2,
-            FillRowSse2,
-            EachRow<OpaqueRowSse2>,
-            OpaqueRowSse2,
-            CopyChangedRowReference,
-            AlphaBlendRunsByRows,
-            EachFillRow<FillRowSse2>,
-            OpaqueOverColourRowsReference};
+    if (widest >= KernelSet::Sse2) {
+        return {EachRow<AlphaBlendRowSse2>,
+                AlphaBlendRowSse2,
+                BlendRowSse2,
+                FillRowSse2,
+                EachRow<OpaqueRowSse2>,
+                OpaqueRowSse2,
+                CopyChangedRowReference,
+                AlphaBlendRunsByRows,
+                EachFillRow<FillRowSse2>};
+    }
 #else
-    return {EachRow<AlphaBlendRowReference>,
-            AlphaBlendRowReference,
-            BlendRowReference,
-            FillRowPlain,
-            EachRow<OpaqueRowReference>,
-            OpaqueRowReference,
-            CopyChangedRowReference,
-            AlphaBlendRunsByRows,
-            EachFillRow<FillRowPlain>,
-            OpaqueOverColourRowsReference};
+    (void)widest;
 #endif
+    return PlainKernels;
+}
+
+// Main thread only, as all drawing.
+RowKernels& Kernels() {
+    static RowKernels chosen = ChooseRowKernels(KernelSet::Avx512);
+    return chosen;
 }
 
 }  // namespace
 
-// Every form gives the reference's pixels; the choice is made on the first use, once.
-const RowKernels& ChosenRowKernels() {
-    static const RowKernels chosen = ChooseRowKernels();
-    return chosen;
-}
+const RowKernels& PlainRowKernels() { return PlainKernels; }
+
+// Every form gives the reference's pixels; the choice is made on the first use, and again
+// at a cap.
+const RowKernels& ChosenRowKernels() { return Kernels(); }
+
+void CapRowKernels(KernelSet widest) { Kernels() = ChooseRowKernels(widest); }
 
 void AlphaBlendRow(std::uint32_t* target, const std::uint32_t* source, int count) {
     ChosenRowKernels().alphaBlend(target, source, count);

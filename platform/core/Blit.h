@@ -52,10 +52,6 @@ struct PixelRows {
     int rows = 0;
 };
 
-// The opaque blend of a block over a target that is all `colour` (a deferred clear): the
-// target is not read. The plain form fills each row, then blends it.
-void OpaqueOverColourRowsReference(const PixelRows& rows, std::uint32_t colour);
-
 #if defined(__x86_64__)
 // The wide forms, each reached directly by the tests: SSE2 is baseline x86-64; the AVX2
 // ones run only where CpuHasAvx2().
@@ -69,7 +65,6 @@ void OpaqueRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count
 void OpaqueRowsAvx2(const PixelRows& rows);
 void AlphaBlendRunsAvx2(const PixelRows& rows, const RunTable& table, int sourceX, int sourceY);
 bool CopyChangedRowAvx2(std::uint32_t* target, const std::uint32_t* source, int count);
-void OpaqueOverColourRowsAvx2(const PixelRows& rows, std::uint32_t colour);
 void FillRowSse2(std::uint32_t* target, int count, std::uint32_t colour);
 void FillRowAvx2(std::uint32_t* target, int count, std::uint32_t colour);
 void FillRowsAvx2(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows, std::uint32_t colour);
@@ -93,13 +88,20 @@ struct RowKernels {
     void (*alphaBlendRuns)(const PixelRows& rows, const RunTable& table, int sourceX, int sourceY);
     // `count` pixels in each of `rows` rows, `pitch` bytes apart.
     void (*fillRows)(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows, std::uint32_t colour);
-    void (*opaqueOverColourRows)(const PixelRows& rows, std::uint32_t colour);
 };
 
 // The runs walk through the chosen one-row kernels: the form for processors without a
 // wider one, and the reference the wider one is tested against.
 void AlphaBlendRunsByRows(const PixelRows& rows, const RunTable& table, int sourceX, int sourceY);
 const RowKernels& ChosenRowKernels();
+// The plain forms, every pixel by the rule: what the checked build draws its copy with.
+const RowKernels& PlainRowKernels();
+
+// The widest instruction set the chosen kernels may use. Drawing takes all the processor
+// has; tests and benchmarks cap it to run what a processor without the wider sets runs
+// (Plain: the reference forms). A cap above what the processor has changes nothing.
+enum class KernelSet { Plain, Sse2, Avx2, Avx512 };
+void CapRowKernels(KernelSet widest);
 
 // `count` pixels of a row set to `colour`; and the same in `rows` rows `pitch` bytes apart.
 inline void FillRow(std::uint32_t* target, int count, std::uint32_t colour) {

@@ -13,6 +13,7 @@
 // is; and at alpha 255 the rule is floor((d + 255 s) / 256) = s - (s > d ? 1 : 0) per
 // channel (not a plain copy), which needs no multiplication.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -150,26 +151,61 @@ __attribute__((target("avx2"))) inline __m256i OpaqueAvx2(__m256i d, __m256i s) 
     return _mm256_sub_epi8(s, below);
 }
 
-// One row of the alpha blend. Inlined into the rows loop, so that the constants are set up
-// once for all rows.
+// Eight pixels by their kind, tested as in the row's 16-pixel steps: all transparent (false:
+// nothing to write), the opaque kernel, or the mix.
+__attribute__((target("avx2"), always_inline)) inline bool EightByKind(__m256i d, __m256i s, __m256i& out) {
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const unsigned tops = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(s)));
+    if (tops - 1 < 0xFEu) {
+        out = AlphaMixAvx2(d, s);
+    } else if (_mm256_testc_si256(s, alphaBytes)) {
+        out = OpaqueAvx2(d, s);
+    } else if (!_mm256_testz_si256(s, alphaBytes)) {
+        out = AlphaMixAvx2(d, s);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// One row of the alpha blend, each step taken by the kind of its source pixels as they are
+// read: all transparent, skipped; all opaque, the opaque kernel; otherwise the mix. Steps of
+// 16 pixels halve the tests and branches of eight-pixel steps while staying short enough for
+// a sprite's edges (longer steps, and loops that stay in one kind, lost on the sprite tile).
+// Inlined into the rows loop, so that the constants are set up once for all rows.
 __attribute__((target("avx2"), always_inline)) inline void AlphaRowAvx2(std::uint32_t* target,
                                                                        const std::uint32_t* source, int count) {
     const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
-        auto* at = reinterpret_cast<__m256i*>(target + i);
-        // The top alpha bits, one cheap mask, settle most mixed runs (the case that costs,
+    for (; i + 16 <= count; i += 16) {
+        // The top alpha bits, one cheap mask, settle most mixed steps (the case that costs,
         // so it goes first); where they all agree, the whole alpha bytes decide: all 255,
         // all 0 (nothing to do), or mixed after all.
-        const unsigned tops = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(s)));
-        if (tops - 1 < 0xFEu) {
-            _mm256_storeu_si256(at, AlphaMixAvx2(_mm256_loadu_si256(at), s));
-        } else if (_mm256_testc_si256(s, alphaBytes)) {
-            _mm256_storeu_si256(at, OpaqueAvx2(_mm256_loadu_si256(at), s));
-        } else if (!_mm256_testz_si256(s, alphaBytes)) {
-            _mm256_storeu_si256(at, AlphaMixAvx2(_mm256_loadu_si256(at), s));
+        const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+        const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 8));
+        auto* at = reinterpret_cast<__m256i*>(target + i);
+        const unsigned tops = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(s0))) |
+                              static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(s1))) << 8;
+        if (tops - 1 < 0xFFFEu) {
+            const __m256i d0 = _mm256_loadu_si256(at), d1 = _mm256_loadu_si256(at + 1);
+            _mm256_storeu_si256(at, AlphaMixAvx2(d0, s0));
+            _mm256_storeu_si256(at + 1, AlphaMixAvx2(d1, s1));
+        } else if (_mm256_testc_si256(_mm256_and_si256(s0, s1), alphaBytes)) {
+            const __m256i d0 = _mm256_loadu_si256(at), d1 = _mm256_loadu_si256(at + 1);
+            _mm256_storeu_si256(at, OpaqueAvx2(d0, s0));
+            _mm256_storeu_si256(at + 1, OpaqueAvx2(d1, s1));
+        } else if (!_mm256_testz_si256(_mm256_or_si256(s0, s1), alphaBytes)) {
+            const __m256i d0 = _mm256_loadu_si256(at), d1 = _mm256_loadu_si256(at + 1);
+            _mm256_storeu_si256(at, AlphaMixAvx2(d0, s0));
+            _mm256_storeu_si256(at + 1, AlphaMixAvx2(d1, s1));
         }
+    }
+    for (; i + 8 <= count; i += 8) {
+        auto* at = reinterpret_cast<__m256i*>(target + i);
+        __m256i out;
+        if (EightByKind(_mm256_loadu_si256(at),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i)), out))
+            _mm256_storeu_si256(at, out);
     }
     if (i < count) {
         // The last one to seven pixels under a mask: masked lanes read as 0 (alpha 0, so
@@ -228,10 +264,20 @@ __attribute__((target("avx2"), always_inline)) inline void RunAvx2(std::uint32_t
             ragged ? Eight::Of(_mm256_loadu_si256(at(count - 8)), _mm256_loadu_si256(from(count - 8)))
                    : _mm256_setzero_si256();
         int i = 0;
-        for (; i + 16 <= count; i += 16) {
+        // Four steps a turn: the loop's own work is then a small part of the cheap opaque kernel's.
+        for (; i + 32 <= count; i += 32) {
+            const __m256i d0 = _mm256_loadu_si256(at(i)), d1 = _mm256_loadu_si256(at(i + 8));
+            const __m256i d2 = _mm256_loadu_si256(at(i + 16)), d3 = _mm256_loadu_si256(at(i + 24));
+            _mm256_storeu_si256(at(i), Eight::Of(d0, _mm256_loadu_si256(from(i))));
+            _mm256_storeu_si256(at(i + 8), Eight::Of(d1, _mm256_loadu_si256(from(i + 8))));
+            _mm256_storeu_si256(at(i + 16), Eight::Of(d2, _mm256_loadu_si256(from(i + 16))));
+            _mm256_storeu_si256(at(i + 24), Eight::Of(d3, _mm256_loadu_si256(from(i + 24))));
+        }
+        if (i + 16 <= count) {
             const __m256i d0 = _mm256_loadu_si256(at(i)), d1 = _mm256_loadu_si256(at(i + 8));
             _mm256_storeu_si256(at(i), Eight::Of(d0, _mm256_loadu_si256(from(i))));
             _mm256_storeu_si256(at(i + 8), Eight::Of(d1, _mm256_loadu_si256(from(i + 8))));
+            i += 16;
         }
         if (i + 8 <= count)
             _mm256_storeu_si256(at(i), Eight::Of(_mm256_loadu_si256(at(i)), _mm256_loadu_si256(from(i))));
@@ -258,12 +304,17 @@ __attribute__((target("avx2"))) void AlphaBlendRunsAvx2(const PixelRows& rows, c
     for (int y = 0; y < rows.rows; ++y, targetRow += rows.targetPitch, sourceRow += rows.sourcePitch) {
         const RowWork work = WorkForRow(table, sourceY + y, from, to);
         if (work.kind == RunKind::Clear) continue;
+        if (!work.oneRun) {
+            // The whole row, which the kernel's own tests skip through where it is clear: cut to
+            // its runs, the row would start and end off the kernel's steps.
+            AlphaRowAvx2(reinterpret_cast<std::uint32_t*>(targetRow),
+                         reinterpret_cast<const std::uint32_t*>(sourceRow), rows.columns);
+            continue;
+        }
         auto* t = reinterpret_cast<std::uint32_t*>(targetRow) + (work.first - from);
         const auto* s = reinterpret_cast<const std::uint32_t*>(sourceRow) + (work.first - from);
         const int count = work.end - work.first;
-        if (!work.oneRun) {
-            AlphaRowAvx2(t, s, count);
-        } else if (work.kind == RunKind::Opaque) {
+        if (work.kind == RunKind::Opaque) {
             RunAvx2<OpaqueEight>(t, s, count);
         } else {
             RunAvx2<MixEight>(t, s, count);
@@ -306,30 +357,6 @@ __attribute__((target("avx2"))) bool CopyChangedRowAvx2(std::uint32_t* target, c
     }
     std::memcpy(target + i, source + i, static_cast<std::size_t>(count - i) * 4);
     return true;
-}
-
-// Eight pixels a step over one colour, the last one to seven under a mask (masked lanes
-// neither read nor written).
-__attribute__((target("avx2"))) void OpaqueOverColourRowsAvx2(const PixelRows& rows, std::uint32_t colour) {
-    const __m256i d = _mm256_set1_epi32(static_cast<int>(colour));
-    const int count = rows.columns;
-    const __m256i mask =
-        _mm256_cmpgt_epi32(_mm256_set1_epi32(count % 8), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    auto* targetRow = reinterpret_cast<std::uint8_t*>(rows.target);
-    const auto* sourceRow = reinterpret_cast<const std::uint8_t*>(rows.source);
-    for (int y = 0; y < rows.rows; ++y, targetRow += rows.targetPitch, sourceRow += rows.sourcePitch) {
-        auto* target = reinterpret_cast<std::uint32_t*>(targetRow);
-        const auto* source = reinterpret_cast<const std::uint32_t*>(sourceRow);
-        int i = 0;
-        for (; i + 8 <= count; i += 8) {
-            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i), OpaqueAvx2(d, s));
-        }
-        if (i < count) {
-            const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(source + i), mask);
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(target + i), mask, OpaqueAvx2(d, s));
-        }
-    }
 }
 
 namespace {
@@ -383,8 +410,16 @@ __attribute__((target("avx2"), always_inline)) inline void FillRowBodyAvx2(std::
     const __m256i value = _mm256_set1_epi32(static_cast<int>(colour));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(target), value);
     const auto misalignment = static_cast<int>(reinterpret_cast<std::uintptr_t>(target) & 31);
-    for (int i = ((32 - misalignment) & 31) / 4; i + 8 <= count; i += 8)
-        _mm256_store_si256(reinterpret_cast<__m256i*>(target + i), value);
+    int i = ((32 - misalignment) & 31) / 4;
+    // Four stores a turn: the loop's own work no longer outweighs the stores.
+    for (; i + 32 <= count; i += 32) {
+        auto* at = reinterpret_cast<__m256i*>(target + i);
+        _mm256_store_si256(at, value);
+        _mm256_store_si256(at + 1, value);
+        _mm256_store_si256(at + 2, value);
+        _mm256_store_si256(at + 3, value);
+    }
+    for (; i + 8 <= count; i += 8) _mm256_store_si256(reinterpret_cast<__m256i*>(target + i), value);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + count - 8), value);
 }
 
@@ -396,6 +431,11 @@ __attribute__((target("avx2"))) void FillRowAvx2(std::uint32_t* target, int coun
 
 __attribute__((target("avx2"))) void FillRowsAvx2(std::uint32_t* first, std::ptrdiff_t pitch, int count,
                                                   int rows, std::uint32_t colour) {
+    // Rows that follow each other without a gap (a clear of the whole page) are one row.
+    if (pitch == std::ptrdiff_t{count} * 4 && static_cast<std::int64_t>(count) * rows <= INT32_MAX) {
+        FillRowBodyAvx2(first, count * rows, colour);
+        return;
+    }
     auto* row = reinterpret_cast<std::uint8_t*>(first);
     for (int y = 0; y < rows; ++y, row += pitch)
         FillRowBodyAvx2(reinterpret_cast<std::uint32_t*>(row), count, colour);

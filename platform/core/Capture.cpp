@@ -1,6 +1,7 @@
 // Capture of a rectangle of the work page into an existing image.
 #include <cstring>
 
+#include "platform/core/CheckedPass.h"
 #include "platform/core/Core.h"
 #include "platform/core/IdleWait.h"
 #include "platform/core/Platform.h"
@@ -24,18 +25,23 @@ void Capture(ImageBuffer* image, int x, int y, int dx, int dy) {
     // The image is not grown: a rectangle that would not fit its memory writes nothing.
     if (static_cast<unsigned long long>(pitch * height) > ImageCapacity(image)) return;
 
+    CheckedCallBoundary();
+    CheckedImageUse(image, false);
+    // The page as drawn so far is read: a record is carried out first.
+    DrawOutPassRecord();
+    CheckedPageRead();
     NoteImageChanged(image);
     image->headerType = ImageHeaderType;
     image->bytesPerPixel = 4;
     image->width = static_cast<std::int32_t>(width);
     image->height = static_cast<std::int32_t>(height);
     image->pitch = static_cast<std::int32_t>(pitch);
-    s.clear.MaterialiseAll(s.pages[s.workPage].data());
     const std::uint32_t* page = s.pages[s.workPage].data();
     for (long long row = 0; row < height; ++row) {
         std::memcpy(PixelRow(image, static_cast<int>(row)), page + (y1 + row) * s.width + x1,
                     static_cast<std::size_t>(width) * 4);
     }
+    CheckedImageDrawn(image);
 }
 
 }  // namespace platform

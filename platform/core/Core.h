@@ -4,11 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "platform/core/Backend.h"
-#include "platform/core/DeferredClear.h"
 #include "platform/core/ImageBuffer.h"
 
 namespace platform {
@@ -19,10 +19,32 @@ struct ClipRect {
     bool operator==(const ClipRect&) const = default;
 };
 
+// Page memory comes straight from the system, whole memory pages, so that the checked build
+// can make it read-only (CheckedPass.h).
+void* AllocatePageMemory(std::size_t bytes);
+void FreePageMemory(void* memory, std::size_t bytes);
+// Bytes of whole memory pages that `bytes` takes.
+std::size_t PageMemoryBytes(std::size_t bytes);
+
+template <typename T>
+struct PageMemory {
+    using value_type = T;
+    PageMemory() = default;
+    template <typename U>
+    PageMemory(const PageMemory<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocatePageMemory(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) { FreePageMemory(p, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const PageMemory<U>&) const {
+        return true;
+    }
+};
+using PagePixels = std::vector<std::uint32_t, PageMemory<std::uint32_t>>;
+
 struct Screen {
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> pages[2];
+    PagePixels pages[2];
     int workPage = 0;
     bool viewSet = false;
     ClipRect view;  // always within the screen; the whole screen while no view is set
@@ -30,9 +52,6 @@ struct Screen {
     // Held from ScreenPointer while page 0 is the work page until the caller's use of the
     // pointer ends (EndScreenPointerUse), so that raw writes are drawing like any other.
     std::unique_lock<std::mutex> pointerLease;
-    // The work page's clear not yet written (DeferredClear.h); empty while page 0 is the
-    // work page or a screen pointer is out.
-    DeferredClear clear;
     bool pointerOut = false;  // from ScreenPointer to the end of its use
 };
 
@@ -41,36 +60,38 @@ struct Screen {
 Screen& TheScreen();
 Backend* CurrentBackend();
 
+struct RowKernels;
+
 // A place to draw: rows of 32-bit pixels `pitch` bytes apart, the clip rectangle in the
-// target's own pixels, and the origin that caller coordinates are relative to.
+// target's own pixels, the origin that caller coordinates are relative to, and the row
+// kernels to draw with (the chosen ones, or the plain ones of the checked build's copy).
 struct Surface {
     std::uint8_t* base = nullptr;
     std::ptrdiff_t pitch = 0;
     ClipRect clip;
     int originX = 0;
     int originY = 0;
-    // The work page's deferred clear where drawing may use it; nullptr for images and
-    // wherever the page's memory must be its pixels.
-    DeferredClear* clear = nullptr;
+    const RowKernels* kernels = nullptr;
 
     std::uint32_t* Row(int y) const { return reinterpret_cast<std::uint32_t*>(base + y * pitch); }
 };
 
-// The image, or the work page (with the view's clip and origin) for nullptr. False when
-// there is nothing to draw into.
+// The image, or the work page (with the view's clip and origin) for nullptr, with the
+// chosen kernels. False when there is nothing to draw into. Touches nothing.
 bool ResolveTarget(ImageBuffer* target, Surface& surface);
 
-// Every drawing call reaches its target through this: it resolves the target and, while
-// the work page is the visible page (page 0), holds the page lock for the call, so that the
-// presenting thread never reads a row half drawn. A write into an image is noted as its
-// change; drawing on the work page is reported to the idle wait (`clear` for Clear), which
-// may leave it out. `ok` is false when there is nothing to draw into or the call is left out.
-struct TargetAccess {
-    explicit TargetAccess(ImageBuffer* target, bool clear = false);
-    std::unique_lock<std::mutex> lock;
-    Surface surface;
-    bool ok = false;
-};
+struct DrawCall;
+
+// Every drawing call arrives here as data (DrawCall.h). Into an image it is carried out at
+// once and noted as the image's change. On the work page it is kept in the pass's record
+// (PassRecord.h) while one is being made, and otherwise carried out at once, holding the
+// page lock while the work page is the visible page, so that the presenting thread never
+// reads a row half drawn.
+void Draw(ImageBuffer* target, const DrawCall& call);
+
+// Carries the pass's record out on the work page, if one is being made: what follows reads
+// or changes what the record's calls drew or drew from.
+void DrawOutPassRecord();
 
 // The end of a use of the screen pointer: the caller made a platform call other than
 // drawing. Releases the page lock that the pointer held on page 0. Every call that waits
@@ -80,13 +101,24 @@ void EndScreenPointerUse();
 // Every change of an image's pixels or header, by any path, is noted here: it gives the
 // image a new version (never one it or another image had before) and tells the idle wait.
 void NoteImageChanged(ImageBuffer* image);
-std::uint64_t ImageVersion(const ImageBuffer* image);
+// The version is kept this far into the image's prefix (Image.cpp); read on every blit.
+constexpr std::size_t ImageVersionOffset = 16;
+inline std::uint64_t ImageVersion(const ImageBuffer* image) {
+    std::uint64_t version;
+    std::memcpy(&version, reinterpret_cast<const std::uint8_t*>(image) - ImagePrefixSize + ImageVersionOffset,
+                sizeof version);
+    return version;
+}
 
 // Bytes of pixel memory an image was created with (a capture may not grow past it).
 std::size_t ImageCapacity(const ImageBuffer* image);
+// Whether CreateImage made the image (tests and the fuzz target make some in memory of their own).
+bool MadeByCreateImage(const ImageBuffer* image);
 
 // Intersection of two inclusive rectangles.
-ClipRect Intersect(const ClipRect& a, const ClipRect& b);
+inline ClipRect Intersect(const ClipRect& a, const ClipRect& b) {
+    return {a.x1 > b.x1 ? a.x1 : b.x1, a.y1 > b.y1 ? a.y1 : b.y1, a.x2 < b.x2 ? a.x2 : b.x2, a.y2 < b.y2 ? a.y2 : b.y2};
+}
 inline bool Empty(const ClipRect& r) { return r.x2 < r.x1 || r.y2 < r.y1; }
 
 }  // namespace platform

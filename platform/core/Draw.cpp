@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "platform/core/Core.h"
+#include "platform/core/DrawCall.h"
+#include "platform/core/PassRecord.h"
 #include "platform/font/Font8x8.h"
 #include "platform/core/Blit.h"
 #include "platform/core/Platform.h"
@@ -44,11 +46,8 @@ void FillRect(const Surface& s, Coord x1, Coord y1, Coord x2, Coord y2, std::uin
     if (left > right || top > bottom) return;
     const int first = static_cast<int>(left);
     const int count = static_cast<int>(right - left + 1);
-    if (s.clear != nullptr)
-        s.clear->Cover(s.Row(0),
-                       {first, static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)});
-    FillRows(s.Row(static_cast<int>(top)) + first, s.pitch, count, static_cast<int>(bottom - top + 1),
-             colour);
+    s.kernels->fillRows(s.Row(static_cast<int>(top)) + first, s.pitch, count, static_cast<int>(bottom - top + 1),
+                        colour);
 }
 
 // ceil(n / d) for d > 0.
@@ -126,7 +125,6 @@ void Line(const Surface& s, const Points& p, std::uint32_t colour) {
     const Coord dx = p.x2 > p.x1 ? p.x2 - p.x1 : p.x1 - p.x2;
     const Coord dy = p.y2 > p.y1 ? p.y2 - p.y1 : p.y1 - p.y2;
     const int sx = p.x2 > p.x1 ? 1 : -1, sy = p.y2 > p.y1 ? 1 : -1;
-    if (s.clear != nullptr) s.clear->MaterialiseAll(s.Row(0));
     if (dx >= dy) {
         WalkLine<true>(s, p.x1, p.y1, dx, dy, sx, sy, colour);
     } else {
@@ -166,46 +164,95 @@ Coord FloorDiv(Coord n, Coord d) { return n >= 0 ? n / d : -((-n + d - 1) / d); 
 
 }  // namespace
 
+void FillOn(const Surface& s, const DrawCall& call) {
+    const Points p = Place(s, call.X1(), call.Y1(), call.X2(), call.Y2(), call.Relative() ? Corner::Relative : Corner::Absolute);
+    FillRect(s, p.x1, p.y1, p.x2, p.y2, call.Colour());
+}
+
+void BoxOn(const Surface& s, const DrawCall& call) {
+    const Points p = Place(s, call.X1(), call.Y1(), call.X2(), call.Y2(), call.Relative() ? Corner::Relative : Corner::Absolute);
+    FillRect(s, p.x1, p.y1, p.x2, p.y1, call.Colour());
+    FillRect(s, p.x1, p.y2, p.x2, p.y2, call.Colour());
+    FillRect(s, p.x1, p.y1, p.x1, p.y2, call.Colour());
+    FillRect(s, p.x2, p.y1, p.x2, p.y2, call.Colour());
+}
+
+void LineOn(const Surface& s, const DrawCall& call) {
+    Line(s, Place(s, call.X1(), call.Y1(), call.X2(), call.Y2(), call.Relative() ? Corner::Relative : Corner::Absolute),
+         call.Colour());
+}
+
+void TextOn(const Surface& s, const DrawCall& call) {
+    const Coord left = Coord{call.X1()} + s.originX, top = Coord{call.Y1()} + s.originY;
+    // Only the characters that can reach the clip are drawn: character i covers columns
+    // left + 8 i to left + 8 i + 7.
+    const Coord first = std::max<Coord>(0, FloorDiv(s.clip.x1 - left, GlyphSize));
+    const Coord last = std::min<Coord>(Coord{call.X2()} - 1, FloorDiv(s.clip.x2 - left, GlyphSize));
+    if (first > last || top > s.clip.y2 || top + GlyphSize - 1 < s.clip.y1) return;
+    TextAt(s, left + first * GlyphSize, top, TextOf(call) + first, static_cast<std::uint32_t>(last - first + 1),
+           call.Colour());
+}
+
+namespace {
+
+// The calls that did not repeat the last shown pass's (PassRecord::Repeats), out of line so
+// that the repeat test costs its caller no stack frame.
+__attribute__((noinline)) void DrawShape(ImageBuffer* target, std::uint64_t w0, std::uint64_t w1,
+                                         std::uint64_t w2) {
+    DrawCall call;
+    call.w[0] = w0;
+    call.w[1] = w1;
+    call.w[2] = w2;
+    Draw(target, call);
+}
+
+void Shape(ImageBuffer* target, DrawOp op, int x1, int y1, int x2, int y2, std::uint32_t colour, Corner second) {
+    const std::uint64_t w0 = DrawCall::Head(op, second == Corner::Relative, colour);
+    const std::uint64_t w1 = DrawCall::Pair(x1, y1), w2 = DrawCall::Pair(x2, y2);
+    if (target == nullptr && RepeatsShownShape(w0, w1, w2)) return;
+    DrawShape(target, w0, w1, w2);
+}
+
+}  // namespace
+
 void DrawLine(ImageBuffer* target, int x1, int y1, int x2, int y2, std::uint32_t colour, Corner second) {
-    const TargetAccess access(target);
-    const Surface& s = access.surface;
-    if (!access.ok) return;
-    Line(s, Place(s, x1, y1, x2, y2, second), colour);
+    Shape(target, DrawOp::Line, x1, y1, x2, y2, colour, second);
 }
 
 void DrawBox(ImageBuffer* target, int x1, int y1, int x2, int y2, std::uint32_t colour, Corner second) {
-    const TargetAccess access(target);
-    const Surface& s = access.surface;
-    if (!access.ok) return;
-    const Points p = Place(s, x1, y1, x2, y2, second);
-    FillRect(s, p.x1, p.y1, p.x2, p.y1, colour);
-    FillRect(s, p.x1, p.y2, p.x2, p.y2, colour);
-    FillRect(s, p.x1, p.y1, p.x1, p.y2, colour);
-    FillRect(s, p.x2, p.y1, p.x2, p.y2, colour);
+    Shape(target, DrawOp::Box, x1, y1, x2, y2, colour, second);
 }
 
 void FillBox(ImageBuffer* target, int x1, int y1, int x2, int y2, std::uint32_t colour, Corner second) {
-    const TargetAccess access(target);
-    const Surface& s = access.surface;
-    if (!access.ok) return;
-    const Points p = Place(s, x1, y1, x2, y2, second);
-    FillRect(s, p.x1, p.y1, p.x2, p.y2, colour);
+    Shape(target, DrawOp::Fill, x1, y1, x2, y2, colour, second);
 }
 
 void DrawText(ImageBuffer* target, int x, int y, const char* text, std::uint32_t colour) {
     if (text == nullptr) return;
-    const TargetAccess access(target);
-    const Surface& s = access.surface;
-    if (!access.ok) return;
-    const Coord left = Coord{x} + s.originX, top = Coord{y} + s.originY;
+    ClipRect clip;
+    Coord left = x, top = y;
+    if (target != nullptr) {
+        clip = {0, 0, target->width - 1, target->height - 1};
+    } else {
+        const Screen& s = TheScreen();
+        if (s.width == 0) return;
+        clip = s.view;
+        if (s.viewSet) {
+            left += s.view.x1;
+            top += s.view.y1;
+        }
+    }
+    // The call keeps only the characters that can reach the target's clip, so that two
+    // texts that draw alike compare alike, and a long text costs no more than its visible part.
+    if (top > clip.y2 || top + GlyphSize - 1 < clip.y1) return;
     const auto length = static_cast<Coord>(std::strlen(text));
-    // Only the characters that can reach the clip are drawn: character i covers columns
-    // left + 8 i to left + 8 i + 7.
-    const Coord first = std::max<Coord>(0, FloorDiv(s.clip.x1 - left, GlyphSize));
-    const Coord last = std::min<Coord>(length - 1, FloorDiv(s.clip.x2 - left, GlyphSize));
-    if (first > last || top > s.clip.y2 || top + GlyphSize - 1 < s.clip.y1) return;
-    if (s.clear != nullptr) s.clear->MaterialiseAll(s.Row(0));  // glyphs write only their set pixels
-    TextAt(s, left + first * GlyphSize, top, text + first, static_cast<std::uint32_t>(last - first + 1), colour);
+    const Coord first = std::max<Coord>(0, FloorDiv(clip.x1 - left, GlyphSize));
+    const Coord last = std::min<Coord>(length - 1, FloorDiv(clip.x2 - left, GlyphSize));
+    if (first > last) return;
+    const DrawCall call = TextCall(static_cast<int>(x + first * GlyphSize), y, text + first,
+                                   static_cast<std::int32_t>(last - first + 1), colour);
+    if (target == nullptr && RepeatsShownCall(call.w[0], call.w[1], call.w[2], call.w[3], call.w[4])) return;
+    Draw(target, call);
 }
 
 }  // namespace platform

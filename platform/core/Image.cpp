@@ -2,12 +2,15 @@
 // that remembers the block's pixel capacity, its version and its run table, the 32-byte
 // header, then the rows.
 #include <cassert>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 
+#include "platform/core/CheckedPass.h"
 #include "platform/core/Core.h"
+#include "platform/core/PassRecord.h"
 #include "platform/core/IdleWait.h"
 #include "platform/core/Platform.h"
 #include "platform/core/RunTable.h"
@@ -29,6 +32,7 @@ struct Prefix {
     RunTable* runs;  // made on the first alpha blit from the image; nullptr before
 };
 static_assert(sizeof(Prefix) <= PrefixSize);
+static_assert(offsetof(Prefix, version) == ImageVersionOffset, "Core.h reads the version there");
 
 Prefix* PrefixOf(const ImageBuffer* image) {
     auto* bytes = reinterpret_cast<std::uint8_t*>(const_cast<ImageBuffer*>(image));
@@ -45,14 +49,17 @@ std::uint64_t NextVersion() {
 }  // namespace
 
 void NoteImageChanged(ImageBuffer* image) {
+    // A recorded call must see its source as it was when the call was made.
+    if (ThePassRecord().Recording() && ThePassRecord().Uses(image)) DrawOutPassRecord();
     PrefixOf(image)->version = NextVersion();
     NoteImageWrite();
+    CheckedImageNoted(image);
 }
-
-std::uint64_t ImageVersion(const ImageBuffer* image) { return PrefixOf(image)->version; }
 
 std::uint8_t* ImagePixelsForWriting(ImageBuffer* image) {
     if (image == nullptr) return nullptr;
+    CheckedCallBoundary();
+    CheckedImageUse(image, false);
     // Noted before the writes: until the caller's next platform call nothing reads the image.
     NoteImageChanged(image);
     return PixelBytes(image);
@@ -101,6 +108,7 @@ ImageBuffer* CreateImage(int width, int height) {
     const std::size_t words = capacity / 4;  // the row slack is filled like pixels
     for (std::size_t i = 0; i < words; ++i) pixels[i] = MaskColour;
     NoteImageWrite();
+    CheckedImageDrawn(image);
     return image;
 }
 
@@ -108,12 +116,17 @@ void DestroyImage(ImageBuffer* image) {
     if (image == nullptr) return;
     Prefix* prefix = PrefixOf(image);
     assert(prefix->magic == PrefixMagic && "DestroyImage takes only images from CreateImage");
+    CheckedCallBoundary();
+    if (ThePassRecord().Recording() && ThePassRecord().Uses(image)) DrawOutPassRecord();
+    CheckedImageGone(image);
     NoteImageWrite();
     delete prefix->runs;
     prefix->runs = nullptr;
     prefix->magic = 0;
     std::free(prefix);
 }
+
+bool MadeByCreateImage(const ImageBuffer* image) { return PrefixOf(image)->magic == PrefixMagic; }
 
 std::size_t ImageCapacity(const ImageBuffer* image) {
     const Prefix* prefix = PrefixOf(image);

@@ -9,6 +9,17 @@
 // While a view is set, coordinates of drawing on the screen are relative to the
 // view's top-left corner and drawing is clipped to the view; drawing into an image is
 // clipped to the image only.
+//
+// What this platform asks of its callers beyond the bare rules, so that it may draw only
+// what changed and sleep while nothing does. Each is held to in the checked build
+// (TUMBLIX_CHECKED), which stops a caller that breaks it where it breaks it:
+//  - A screen pointer is used only until the caller's next platform call other than
+//    drawing and the screen queries (ScreenPointer); the address itself stays the same.
+//  - An image's rows are written by the caller's own code only through the address
+//    ImagePixelsForWriting hands out, and only until the next platform call.
+//  - A main-loop pass draws as a function of the program's state and the platform's
+//    answers, and that state changes only through the events the program takes and the
+//    answers that carry news (Sleep).
 #pragma once
 
 #include <cstdint>
@@ -71,13 +82,12 @@ void Initialise(int argc, char** argv);
 // Pauses the main thread. Pauses of 100 ms or more end early on a key press.
 //
 // Where the platform can tell that the next main-loop pass would repeat the one just ended,
-// the pause after it may last until input arrives, and the next pass's drawing on the work
-// page up to its poll may be left out, the page holding it already (IdleWait.cpp gives the
-// rule). For that it relies on this of the program: a pass draws as a function of the
-// program's state and the platform's answers, and that state changes only through the
-// events the program takes and the answers that carry news, the clock, the random
-// generator and the window position: a pass that takes no event and reads none of them
-// leaves the program's state as it found it.
+// the pause after it may last until input arrives (IdleWait.cpp gives the rule). For that
+// it relies on this of the program: a pass draws as a function of the program's state and
+// the platform's answers, and that state changes only through the events the program takes
+// and the answers that carry news, the clock, the random generator and the window
+// position: a pass that takes no event and reads none of them leaves the program's state as
+// it found it.
 void Sleep(int milliseconds);
 
 // Seconds since the epoch, with the microseconds as the fraction.
@@ -169,6 +179,11 @@ int LoadBmp(const char* fileName, ImageBuffer* image);
 void Capture(ImageBuffer* image, int x, int y, int dx, int dy);
 
 // ---- Drawing (target nullptr = the work page) ----------------------------------------
+//
+// Drawing on the work page after a clear of the whole page may be kept and carried out at
+// the page copy, and then only where the pass differs from the last one shown
+// (PassRecord.h); whatever reads the page first (Capture, ScreenPointer) finds it drawn.
+// Nothing a caller sees through the platform tells the two apart.
 
 enum class Corner { Absolute, Relative };  // how the second point of a line or box is given
 

@@ -44,6 +44,7 @@ void BuildRunTable(const ImageBuffer* image, std::uint64_t version, RunTable& ta
     table.version = version;
     table.dense = false;
     table.whole = RunKind::Mixed;
+    table.oneKind = false;
     table.rowStart.clear();
     table.runs.clear();
     table.rowWork.clear();
@@ -89,6 +90,7 @@ void BuildRunTable(const ImageBuffer* image, std::uint64_t version, RunTable& ta
     table.rowWork.reserve(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) table.rowWork.push_back(WalkRow(table, y, 0, width));
     const int kinds = seen[0] + seen[1] + seen[2];
+    table.oneKind = kinds == 1;
     if (kinds == 1) table.whole = seen[0] ? RunKind::Clear : seen[1] ? RunKind::Opaque : RunKind::Mixed;
 }
 

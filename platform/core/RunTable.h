@@ -22,7 +22,8 @@ struct Run {
 // What a blit does with one row of the source within its columns [from, to): nothing
 // (kind Clear: every pixel there transparent), one run of one kind from `first` to `end`,
 // or, where runs of different kinds meet (oneRun false), the general kernel, which tests
-// each step itself, from the first pixel that is not transparent to the last. Walking the
+// each step itself, from the first pixel that is not transparent to the last (the AVX2
+// walk gives it the whole row, which keeps its steps whole). Walking the
 // runs on every blit costs more than it saves where they alternate (a sprite's rows), so a
 // row's mix of kinds is left to the kernel's own tests.
 struct RowWork {
@@ -35,6 +36,7 @@ struct RunTable {
     std::uint64_t version = 0;            // the image's version the runs were found in
     bool dense = false;                   // too many short runs to pay: blit without them
     RunKind whole = RunKind::Mixed;       // the one kind of every pixel, or Mixed
+    bool oneKind = false;                 // every pixel is of the kind `whole`
     std::vector<std::uint32_t> rowStart;  // row y's runs are runs[rowStart[y]] .. runs[rowStart[y + 1] - 1]
     std::vector<Run> runs;
     int width = 0;                 // of the image, when the runs were found

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/core/CheckedPass.h"
 #include "platform/core/Core.h"
+#include "platform/core/PassRecord.h"
 #include "platform/core/EventQueue.h"
 #include "platform/core/IdleWait.h"
 #include "platform/core/Platform.h"
@@ -83,6 +85,8 @@ void InstallBackend(Backend* backend) {
         s = Screen{};
     }
     ResetIdleWait();
+    ResetPassRecord();
+    CheckedReset();
     TheEventQueue().ClearAll();
     Generator() = Mt19937{};
     BackendSlot() = backend;
@@ -104,7 +108,9 @@ void Backend::SleepUntilInput(int milliseconds, std::uint64_t seen) {
 void Sleep(int milliseconds) {
     EndScreenPointerUse();
     std::uint64_t seen = 0;
-    const bool idle = TakeIdleWait(seen);
+    bool idle = TakeIdleWait(seen);
+    // The checked build first lets the next pass show what the wait would keep up.
+    idle = CheckedIdleWait(idle, seen);
     Backend* backend = CurrentBackend();
     if (backend == nullptr || milliseconds <= 0) return;
     // The pass just ended would be drawn again unchanged: nothing can change until input
@@ -123,14 +129,14 @@ double Now() {
 }
 
 bool KeyDown(int scanCode) {
-    NoteKeyRead();
     Backend* backend = CurrentBackend();
     return backend != nullptr && backend->KeyDown(scanCode);
 }
 
+// Seeding is no news for the idle wait: what it changes shows only through a draw, which is
+// news itself, and a pass that seeds from nothing new seeds alike every time.
 void SeedRandom(double seed) {
     // The whole part, reduced modulo 2^32 so that no value of `seed` is undefined to convert.
-    NoteUnrepeatable();
     std::uint32_t word = 0;
     if (std::isfinite(seed)) {
         double whole = std::fmod(std::trunc(seed), 4294967296.0);

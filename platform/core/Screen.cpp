@@ -1,18 +1,90 @@
-// The screen: two pages, the work-page select, the view, clear and page copy.
+// The screen: two pages, the work-page select, the view, clear and page copy, and where
+// every drawing call goes: into an image, into the pass's record, or onto the work page.
 #include <algorithm>
 #include <limits>
 #include <mutex>
 
 #include "platform/core/Blit.h"
+#include "platform/core/CheckedPass.h"
 #include "platform/core/Core.h"
+#include "platform/core/DrawCall.h"
 #include "platform/core/IdleWait.h"
+#include "platform/core/PassRecord.h"
 #include "platform/core/Platform.h"
 
 namespace platform {
 
 namespace {
+
 constexpr std::uint32_t OpenedPageColour = 0xFF000000;
 constexpr std::int64_t MaxPageBytes = std::numeric_limits<std::int32_t>::max();
+
+ClipRect WholePage(const Screen& s) { return {0, 0, s.width - 1, s.height - 1}; }
+
+RecordedView CurrentView(const Screen& s) {
+    // Screen coordinates count from the view's corner only while a view is set.
+    return {s.view, s.viewSet ? s.view.x1 : 0, s.viewSet ? s.view.y1 : 0};
+}
+
+// The whole work page, for carrying out records (each call brings its own view).
+Surface WorkPage(Screen& s) {
+    Surface page;
+    page.base = reinterpret_cast<std::uint8_t*>(s.pages[s.workPage].data());
+    page.pitch = static_cast<std::ptrdiff_t>(s.width) * 4;
+    page.clip = WholePage(s);
+    page.kernels = &ChosenRowKernels();
+    return page;
+}
+
+// Rows [from, to] of the view copied where they differ; runs of changed rows reported.
+// Called with the page lock held.
+void CopyChangedRows(Screen& s, Backend& backend, const ClipRect& r, std::vector<std::uint8_t>* changed) {
+    const std::uint32_t* from = s.pages[s.workPage].data();
+    std::uint32_t* to = s.pages[0].data();
+    const int columns = r.x2 - r.x1 + 1;
+    const auto copyChanged = ChosenRowKernels().copyChanged;
+    int changedFrom = -1;
+    // Only rows that differ are written and reported, so an unchanged frame costs the
+    // backend nothing to present. Each row is compared and, where it differs, copied in
+    // the same pass.
+    for (int y = r.y1; y <= r.y2 + 1; ++y) {
+        bool rowChanged = false;
+        if (y <= r.y2) {
+            const std::size_t at = static_cast<std::size_t>(y) * s.width + r.x1;
+            rowChanged = copyChanged(to + at, from + at, columns);
+        }
+        if (changed != nullptr) {
+            if (rowChanged) (*changed)[static_cast<std::size_t>(y)] = 1;
+            continue;
+        }
+        if (rowChanged && changedFrom < 0) changedFrom = y;
+        if (!rowChanged && changedFrom >= 0) {
+            backend.VisibleRowsChanged(changedFrom, y - 1);
+            changedFrom = -1;
+        }
+    }
+}
+
+// The damage of a recorded pass, carried out on the work page and copied to the visible one.
+void CopyDamage(Screen& s, Backend& backend, const PassRecord& record, const Damage& damage) {
+    const Surface page = WorkPage(s);
+    for (std::size_t i = 0; i < damage.Count(); ++i) record.Replay(page, damage[i]);
+    // Rectangles may share rows: the rows that changed are gathered, then reported in runs.
+    static std::vector<std::uint8_t> changed;
+    changed.assign(static_cast<std::size_t>(s.height) + 1, 0);
+    std::lock_guard<std::mutex> hold(PageLock());
+    for (std::size_t i = 0; i < damage.Count(); ++i) CopyChangedRows(s, backend, damage[i], &changed);
+    int changedFrom = -1;
+    for (int y = 0; y <= s.height; ++y) {
+        const bool rowChanged = changed[static_cast<std::size_t>(y)] != 0;
+        if (rowChanged && changedFrom < 0) changedFrom = y;
+        if (!rowChanged && changedFrom >= 0) {
+            backend.VisibleRowsChanged(changedFrom, y - 1);
+            changedFrom = -1;
+        }
+    }
+}
+
 }  // namespace
 
 Screen& TheScreen() {
@@ -33,8 +105,13 @@ VisiblePage LockedVisiblePage() {
     return {s.pages[0].data(), s.width, s.height};
 }
 
-ClipRect Intersect(const ClipRect& a, const ClipRect& b) {
-    return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
+void DrawOutPassRecord() {
+    PassRecord& record = ThePassRecord();
+    if (!record.Recording()) return;
+    Screen& s = TheScreen();
+    CheckedPagesDrawnUntilCopy();
+    record.DrawOut(WorkPage(s));
+    CheckedDrawnOut();
 }
 
 void OpenScreen(int width, int height) {
@@ -46,6 +123,7 @@ void OpenScreen(int width, int height) {
     EndScreenPointerUse();
     NoteUnrepeatable();
     {
+        CheckedPageWrite write;
         std::lock_guard<std::mutex> hold(PageLock());
         s.width = width;
         s.height = height;
@@ -53,11 +131,12 @@ void OpenScreen(int width, int height) {
         s.pages[0].assign(pixels, OpenedPageColour);
         s.pages[1].assign(pixels, OpenedPageColour);
         s.workPage = 0;
-        s.clear.Reset(width);
         s.pointerOut = false;
         s.viewSet = false;
         s.view = {0, 0, width - 1, height - 1};
     }
+    ThePassRecord().Reset(width, height);
+    CheckedScreenOpened();
     backend->OpenWindow(width, height);
 }
 
@@ -67,22 +146,28 @@ void SetWorkPage(int page) {
     Screen& s = TheScreen();
     if (page != 0 && page != 1) return;
     EndScreenPointerUse();
-    if (page != s.workPage) {
-        NoteUnrepeatable();
-        // The region is the work page's; the page left keeps its pixels in memory.
-        s.clear.MaterialiseAll(s.pages[s.workPage].data());
+    if (page == s.workPage) return;
+    NoteUnrepeatable();
+    // The record is of the page left. It still describes that page when drawing comes back
+    // to it; drawing on the other, the visible one, is never recorded.
+    DrawOutPassRecord();
+    CheckedWorkPageLeaving();
+    {
+        // The presenting thread must not see the switch half made.
+        std::lock_guard<std::mutex> hold(PageLock());
+        s.workPage = page;
     }
-    // The presenting thread must not see the switch half made.
-    std::lock_guard<std::mutex> hold(PageLock());
-    s.workPage = page;
+    CheckedWorkPageChanged();
 }
 
 std::uint32_t* ScreenPointer() {
     Screen& s = TheScreen();
     if (s.width == 0) return nullptr;
     NoteScreenPointer();
-    // Raw reads and writes see memory: the region is written, and nothing defers while in use.
-    s.clear.MaterialiseAll(s.pages[s.workPage].data());
+    // Raw reads see the page as drawn so far, and raw writes may follow.
+    DrawOutPassRecord();
+    ThePassRecord().Forget();
+    CheckedPointerOut();
     s.pointerOut = true;
     // On the visible page the caller's raw writes are drawing: the presenting thread waits
     // until the use ends.
@@ -91,7 +176,9 @@ std::uint32_t* ScreenPointer() {
 }
 
 void EndScreenPointerUse() {
+    CheckedCallBoundary();
     Screen& s = TheScreen();
+    if (s.pointerOut) CheckedPointerBack();
     s.pointerOut = false;
     if (s.pointerLease.owns_lock()) s.pointerLease.unlock();
 }
@@ -115,10 +202,13 @@ void SetView(int x1, int y1, int x2, int y2) {
     if (s.width == 0) return;
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
-    const ClipRect view = Intersect({x1, y1, x2, y2}, {0, 0, s.width - 1, s.height - 1});
-    if (!s.viewSet || view != s.view) NoteUnrepeatable();
+    const ClipRect view = Intersect({x1, y1, x2, y2}, WholePage(s));
+    const bool changed = !s.viewSet || view != s.view;
+    if (changed) NoteUnrepeatable();
     s.view = view;
     s.viewSet = true;
+    PassRecord& record = ThePassRecord();
+    if (changed && record.Recording() && !record.SetView(CurrentView(s))) DrawOutPassRecord();
 }
 
 void SetBackgroundColour(std::uint32_t colour) {
@@ -128,18 +218,71 @@ void SetBackgroundColour(std::uint32_t colour) {
 }
 std::uint32_t BackgroundColour() { return TheScreen().background; }
 
+void ClearOn(const Surface& surface, std::uint32_t colour) {
+    const ClipRect& r = surface.clip;
+    if (Empty(r)) return;
+    surface.kernels->fillRows(surface.Row(r.y1) + r.x1, surface.pitch, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1, colour);
+}
+
 void Clear() {
-    const TargetAccess access(nullptr, true);
-    if (!access.ok) return;
-    const Surface& surface = access.surface;
-    const ClipRect& view = surface.clip;
-    const std::uint32_t colour = TheScreen().background;
-    if (surface.clear != nullptr) {
-        surface.clear->Clear(surface.Row(0), {view.x1, view.y1, view.x2, view.y2}, colour);
+    Screen& s = TheScreen();
+    if (s.width == 0) return;
+    const bool whole = s.view == WholePage(s);
+    if (whole) NoteWholeClear();
+    // Nothing of the page before reaches the rest of the pass: it may be recorded, but not on
+    // the visible page, nor while the caller may read or write the page through a pointer.
+    PassRecord& record = ThePassRecord();
+    if (whole && !record.Recording() && s.workPage != 0 && !s.pointerOut && PassRecordEnabled()) {
+        record.Begin(CurrentView(s));
+        CheckedRecordBegun();
+    }
+    Draw(nullptr, ClearCall(s.background));
+}
+
+namespace {
+
+// A call carried out on the work page as it comes.
+void DrawAtOnce(Screen& s, const DrawCall& call) {
+    if (Empty(s.view)) return;
+    Surface surface;
+    ResolveTarget(nullptr, surface);
+    CheckedPagesDrawnUntilCopy();
+    // A screen pointer in use on page 0 holds the lock already.
+    std::unique_lock<std::mutex> lock;
+    if (s.workPage == 0 && !s.pointerLease.owns_lock()) lock = std::unique_lock<std::mutex>(PageLock());
+    Execute(call, surface);
+}
+
+}  // namespace
+
+void Draw(ImageBuffer* target, const DrawCall& call) {
+    CheckedCallBoundary();
+    if (target != nullptr) {
+        Surface surface;
+        if (!ResolveTarget(target, surface)) return;
+        CheckedImageUse(target, false);
+        NoteImageChanged(target);
+        if (call.IsBlit()) CheckedImageUse(call.Source(), true);
+        Execute(call, surface);
+        CheckedImageDrawn(target);
         return;
     }
-    FillRows(surface.Row(view.y1) + view.x1, surface.pitch, view.x2 - view.x1 + 1, view.y2 - view.y1 + 1,
-             colour);
+    Screen& s = TheScreen();
+    if (s.width == 0) return;
+    if (call.IsBlit()) CheckedImageUse(call.Source(), true);
+    PassRecord& record = ThePassRecord();
+    if (record.Recording()) {
+        if (!record.Full()) {
+            record.Add(call);
+            if (record.DrawsThrough()) DrawAtOnce(s, call);
+            CheckedMirror(call);
+            return;
+        }
+        DrawOutPassRecord();
+    }
+    record.Forget();
+    DrawAtOnce(s, call);
+    CheckedMirror(call);
 }
 
 void PageCopy() {
@@ -147,36 +290,35 @@ void PageCopy() {
     Backend* backend = CurrentBackend();
     if (s.width == 0 || backend == nullptr) return;
     EndScreenPointerUse();
-    if (Empty(s.view)) {
-        // Nothing to copy.
-    } else if (s.workPage == 0) {
-        // Drawing went straight onto the visible page, which cannot tell what is new.
-        std::lock_guard<std::mutex> hold(PageLock());
-        backend->VisibleRowsChanged(s.view.y1, s.view.y2);
-    } else {
-        const std::uint32_t* from = s.pages[s.workPage].data();
-        std::uint32_t* to = s.pages[0].data();
-        const int columns = s.view.x2 - s.view.x1 + 1;
-        const auto copyChanged = ChosenRowKernels().copyChanged;
-        s.clear.MaterialiseAll(s.pages[s.workPage].data());
-        std::lock_guard<std::mutex> hold(PageLock());
-        int changedFrom = -1;
-        // Only rows that differ are written and reported, so an unchanged frame costs the
-        // backend nothing to present. Each row is compared and, where it differs, copied in
-        // the same pass.
-        for (int y = s.view.y1; y <= s.view.y2 + 1; ++y) {
-            bool rowChanged = false;
-            if (y <= s.view.y2) {
-                const std::size_t at = static_cast<std::size_t>(y) * s.width + s.view.x1;
-                rowChanged = copyChanged(to + at, from + at, columns);
+    PassRecord& record = ThePassRecord();
+    // A record is carried out for a page copy of the whole page only.
+    if (record.Recording() && s.view != WholePage(s)) DrawOutPassRecord();
+    {
+        CheckedPageWrite write;
+        if (record.Recording()) {
+            Damage damage;
+            bool drawn = false;
+            const PassRecord::Outcome outcome = record.End(damage, drawn);
+            if (outcome == PassRecord::Outcome::Damaged) {
+                CopyDamage(s, *backend, record, damage);
+            } else if (outcome == PassRecord::Outcome::Whole) {
+                if (!drawn) record.Replay(WorkPage(s), WholePage(s));
+                std::lock_guard<std::mutex> hold(PageLock());
+                CopyChangedRows(s, *backend, s.view, nullptr);
             }
-            if (rowChanged && changedFrom < 0) changedFrom = y;
-            if (!rowChanged && changedFrom >= 0) {
-                backend->VisibleRowsChanged(changedFrom, y - 1);
-                changedFrom = -1;
-            }
+            CheckedRecordEnded(outcome, damage);
+        } else if (Empty(s.view)) {
+            // Nothing to copy.
+        } else if (s.workPage == 0) {
+            // Drawing went straight onto the visible page, which cannot tell what is new.
+            std::lock_guard<std::mutex> hold(PageLock());
+            backend->VisibleRowsChanged(s.view.y1, s.view.y2);
+        } else {
+            std::lock_guard<std::mutex> hold(PageLock());
+            CopyChangedRows(s, *backend, s.view, nullptr);
         }
     }
+    CheckedPageCopied();
     NotePageCopy();
     backend->PageCopied();
 }
@@ -198,19 +340,8 @@ void SetWindowPosition(int x, int y) {
         backend->SetWindowPosition(x, y);
 }
 
-TargetAccess::TargetAccess(ImageBuffer* target, bool clear) {
-    Screen& s = TheScreen();
-    if (target == nullptr && s.width > 0) {
-        const bool wholeClear = clear && s.view == ClipRect{0, 0, s.width - 1, s.height - 1};
-        if (!NoteWorkPageDrawing(wholeClear)) return;
-        // A screen pointer in use on page 0 holds the lock already.
-        if (s.workPage == 0 && !s.pointerLease.owns_lock()) lock = std::unique_lock<std::mutex>(PageLock());
-    }
-    ok = ResolveTarget(target, surface);
-    if (ok && target != nullptr) NoteImageChanged(target);
-}
-
 bool ResolveTarget(ImageBuffer* target, Surface& surface) {
+    surface.kernels = &ChosenRowKernels();
     if (target != nullptr) {
         surface.base = PixelBytes(target);
         surface.pitch = target->pitch;
@@ -221,18 +352,12 @@ bool ResolveTarget(ImageBuffer* target, Surface& surface) {
     }
     Screen& s = TheScreen();
     if (s.width == 0) return false;
+    const RecordedView view = CurrentView(s);
     surface.base = reinterpret_cast<std::uint8_t*>(s.pages[s.workPage].data());
     surface.pitch = static_cast<std::ptrdiff_t>(s.width) * 4;
-    surface.clip = s.view;
-    // Screen coordinates count from the view's corner only while a view is set.
-    surface.originX = s.viewSet ? s.view.x1 : 0;
-    surface.originY = s.viewSet ? s.view.y1 : 0;
-    if (s.workPage != 0 && !s.pointerOut && DeferredClearEnabled()) {
-        surface.clear = &s.clear;
-    } else {
-        // Switched off with a region left (a test): it is written before drawing goes on.
-        s.clear.MaterialiseAll(s.pages[s.workPage].data());
-    }
+    surface.clip = view.clip;
+    surface.originX = view.originX;
+    surface.originY = view.originY;
     return !Empty(s.view);
 }
 

@@ -56,8 +56,14 @@ void HeadlessBackend::OpenWindow(int width, int height) {
     ++windowOpens_;
     windowWidth_ = width;
     windowHeight_ = height;
-    windowX_ = (DesktopWidth - width) / 2;
-    windowY_ = (DesktopHeight - height) / 2;
+    MoveTo((DesktopWidth - width) / 2, (DesktopHeight - height) / 2);
+}
+
+void HeadlessBackend::MoveTo(int x, int y) {
+    if (x == windowX_ && y == windowY_) return;
+    windowX_ = x;
+    windowY_ = y;
+    windowMoves_.push_back({sleptMs_, x, y});
 }
 
 void HeadlessBackend::PageCopied() {
@@ -75,8 +81,7 @@ void HeadlessBackend::GetWindowPosition(int& x, int& y) {
 
 void HeadlessBackend::SetWindowPosition(int x, int y) {
     ++positionSets_;
-    windowX_ = x;
-    windowY_ = y;
+    MoveTo(x, y);
 }
 
 bool HeadlessBackend::KeyDown(int scanCode) { return keysDown_.count(scanCode) != 0; }

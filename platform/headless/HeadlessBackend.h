@@ -67,6 +67,16 @@ public:
     int WindowWidth() const { return windowWidth_; }
     int WindowHeight() const { return windowHeight_; }
     int PositionSets() const { return positionSets_; }
+    // Every change of the window's position, by the program, by opening the window or by
+    // the desktop, with the milliseconds slept by then.
+    struct WindowMove {
+        long long atMs;
+        int x, y;
+        bool operator==(const WindowMove&) const = default;
+    };
+    const std::vector<WindowMove>& WindowMoves() const { return windowMoves_; }
+    // The desktop moves the window, without telling the program.
+    void MoveWindowByDesktop(int x, int y) { MoveTo(x, y); }
     // The clock starts at `seconds`; every counted sleep advances it.
     void SetClock(double seconds) { clock_ = seconds; }
 
@@ -84,6 +94,7 @@ public:
 
 private:
     void RunTimedActions();
+    void MoveTo(int x, int y);
 
     std::multimap<int, std::function<void()>> actions_;
     std::multimap<long long, std::function<void()>> timedActions_;
@@ -100,6 +111,7 @@ private:
     int windowWidth_ = 0, windowHeight_ = 0;
     int windowOpens_ = 0;
     int positionSets_ = 0;
+    std::vector<WindowMove> windowMoves_;
     double clock_ = 1800000000.25;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/sdl_x11/SdlX11Backend.h"
 
 #include "platform/core/IdleWait.h"
+#include "platform/core/PassRecord.h"
 
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
@@ -165,6 +166,7 @@ void InitialiseWith(const DesktopFeatures& features) {
     backend = new SdlX11Backend(features);
     InstallBackend(backend);
     if (!features.idleWait) SetIdleWaitEnabled(false);  // after the install, which resets it
+    SetPassRecordEnabled(features.recordedPasses);
     // Registered after InstallBackend made the page lock and the queue, so it runs
     // before they are destroyed: returning from main closes the window cleanly too.
     std::atexit(ShutdownAtExit);

@@ -106,6 +106,9 @@ private:
 
     // Platform thread (X11Input.cpp).
     void Pump(bool dropMotion);
+    // The pointer's motion at the head of the queue, taken without SDL; true when other
+    // events wait behind it, for SDL's pump.
+    bool TakeMotion();
     void DropMoveNotices();
     static int Filter(void* backend, SDL_Event* event);
     void Translate(const SDL_Event& event);

@@ -56,12 +56,40 @@ void SdlX11Backend::DropMoveNotices() {
 }
 
 void SdlX11Backend::Pump(bool dropMotion) {
-    DropMoveNotices();
     dropMotion_ = dropMotion;
-    SDL_PumpEvents();
+    if (TakeMotion()) {
+        DropMoveNotices();
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the filter keeps none; this is only a guard
+    }
     if (entryPending_) QueueEntryMove();
     dropMotion_ = false;
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the filter keeps none; this is only a guard
+}
+
+// The pointer's motion comes by the hundred a second, and SDL's pump reads the connection
+// again for every event it looks at: motion at the head of the queue is taken here, as SDL
+// would hand it over, and the first event of another kind leaves the rest to SDL, in order.
+// SDL itself needs nothing of the window's motion: its mouse events are not used.
+bool SdlX11Backend::TakeMotion() {
+    if (window_ == nullptr) return true;
+    if (XEventsQueued(display_, QueuedAfterReading) == 0) return false;
+    XEvent event;
+    while (XEventsQueued(display_, QueuedAlready) > 0) {
+        XPeekEvent(display_, &event);
+        const bool coreMotion = event.type == MotionNotify && event.xmotion.window == xWindow_;
+        const bool inputMotion = event.type == GenericEvent && event.xcookie.extension == inputOpcode_ &&
+                                 event.xcookie.evtype == XI_Motion;
+        if (!coreMotion && !inputMotion) return true;
+        XNextEvent(display_, &event);
+        if (inputMotion) {
+            XGetEventData(display_, &event.xcookie);
+            TranslateX(event);
+            XFreeEventData(display_, &event.xcookie);
+        } else {
+            TranslateX(event);
+        }
+    }
+    return false;
 }
 
 int SdlX11Backend::Filter(void* backend, SDL_Event* event) {

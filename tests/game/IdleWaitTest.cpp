@@ -1,8 +1,9 @@
-// The idle wait changes nothing the game shows or does: the same seeded sessions, played
-// with the wait on (pauses stretched until input arrives, drawing left out where the pass
-// before drew it already) and with every pause exactly 1 ms, show the same pages in the
-// same order at the same moments (in slept milliseconds), and leave the same game state
-// after every event. The sessions
+// The idle wait and the recorded pass change nothing the game shows or does: the same
+// seeded sessions, played with both on (pauses stretched until input arrives, passes drawn
+// only where they differ from the last one shown) and with both off (every pause exactly
+// 1 ms, every call drawn as it comes), show the same pages in the same order at the same
+// moments (in slept milliseconds), and leave the same game state after every event. The
+// sessions
 // hold moves, presses, releases and double clicks of every button, leaves, drags of the
 // title bar, clicks on the button, turns played back to a win with New after it, and idle
 // stretches of up to a second and a half; events come on a clock of slept milliseconds.
@@ -18,7 +19,9 @@
 #include <vector>
 
 #include "platform/core/EventQueue.h"
+#include "platform/core/CheckedPass.h"
 #include "platform/core/IdleWait.h"
+#include "platform/core/PassRecord.h"
 #include "tests/game/BoardModel.h"
 #include "tests/game/GameHarness.h"
 
@@ -160,7 +163,8 @@ struct Record {
     std::vector<Shown> pages;          // every page shown, in order, each once
     std::vector<State> states;         // after every event
     int copies = 0;
-    long long turnSleeps = 0, introSleeps = 0, passSleeps = 0, leftOut = 0;
+    long long turnSleeps = 0, introSleeps = 0, passSleeps = 0;
+    long long repeated = 0, damaged = 0;  // passes the record found the same as the last, and carried out in part
     bool sawWin = false;
 };
 
@@ -172,11 +176,12 @@ std::uint64_t Digest(const harness::Page& page) {
     return h;
 }
 
-Record Play(const std::vector<Scheduled>& script, long long endMs, bool idleWait) {
+Record Play(const std::vector<Scheduled>& script, long long endMs, bool shortcuts) {
     harness::PictureFolder pictures;
     platform::HeadlessBackend backend;
     backend.SetClock(Clock);
-    backend.SetIdleWait(idleWait);
+    backend.SetIdleWait(shortcuts);
+    platform::SetPassRecordEnabled(shortcuts);
     for (const Scheduled& s : script) backend.AtSleptMs(s.atMs, [&backend, e = s.event] { backend.Push(e); });
     backend.AtSleptMs(endMs, [&backend] { backend.SetKey(platform::ScanCodeEscape, true); });
 
@@ -208,7 +213,8 @@ Record Play(const std::vector<Scheduled>& script, long long endMs, bool idleWait
     record.turnSleeps = backend.SleepsOf(6);
     record.introSleeps = backend.SleepsOf(20);
     record.passSleeps = backend.SleepsOf(1);
-    record.leftOut = platform::LeftOutStretches();
+    record.repeated = platform::ThePassRecord().Count(platform::PassRecord::Outcome::Identical);
+    record.damaged = platform::ThePassRecord().Count(platform::PassRecord::Outcome::Damaged);
     return record;
 }
 
@@ -239,14 +245,17 @@ TEST(IdleWait, ChangesNoPageAndNoStateOfSeededSessions) {
         EXPECT_EQ(waiting.turnSleeps % harness::TurnFrames, 0);
         std::printf("session %u: %zu events, %zu pages, %d copies plain, %d waiting\n", seed, script.size(),
                     plain.pages.size(), plain.copies, waiting.copies);
-        EXPECT_GT(waiting.leftOut, 0);
         EXPECT_LT(waiting.passSleeps * 4, plain.passSleeps) << waiting.passSleeps << " passes against " << plain.passSleeps;
+        EXPECT_GT(waiting.repeated, 0);
+        EXPECT_GT(waiting.damaged, 0);
     }
 }
 
-// The pass that takes a move would draw the page of the pass before it, which is on the
-// work page already: only the pass after it draws. Before the first move, the first pass
-// (the intro's end gave the background a new colour) and the one that repeats it draw.
+// Two passes a pointer move: the one that takes it, and the one after it that draws the
+// new highlight. The first draws what the pass before drew: its record is the same, and
+// nothing is drawn; the second is carried out in its damage alone. Before the first move,
+// the first pass after the intro is drawn whole (the intro drew the page directly), and the
+// one after it in its damage (its record lacks the intro's last clear).
 TEST(IdleWait, DrawsOnePassPerPointerMove) {
     harness::PictureFolder pictures;
     platform::HeadlessBackend backend;
@@ -261,9 +270,14 @@ TEST(IdleWait, DrawsOnePassPerPointerMove) {
     backend.AtSleptMs(IntroMs + 50 + 25 * Moves, [&backend] { backend.SetKey(platform::ScanCodeEscape, true); });
     { PuzzleGame game; }
     const long long passes = backend.Copies() - harness::IntroCopies;
-    const long long drawn = passes - platform::LeftOutStretches();
-    EXPECT_EQ(passes, 2 + 2 * Moves);
-    EXPECT_EQ(drawn, 2 + Moves);
+    const platform::PassRecord& record = platform::ThePassRecord();
+    using Outcome = platform::PassRecord::Outcome;
+    // The checked build lets one more pass run before each wait, to see that it shows the same page.
+    EXPECT_EQ(passes, (platform::CheckedBuild ? 3 : 2) * (1 + Moves));
+    EXPECT_EQ(record.Count(Outcome::Whole), 1);
+    EXPECT_EQ(record.Count(Outcome::Damaged), 1 + Moves);
+    EXPECT_EQ(record.Count(Outcome::Identical), passes - 2 - Moves);
+    EXPECT_EQ(record.DrawOuts(), 0);
 }
 
 }  // namespace

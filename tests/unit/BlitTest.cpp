@@ -214,6 +214,75 @@ TEST(BlitKernel, WideFormsMatchTheReferenceOnMixedRows) {
 }
 #endif
 
+// The alpha kernels step through a row 16 pixels at a time, then eight, then the rest, and
+// take each step by its kind. Rows of two runs, of every pair of kinds (transparent, opaque,
+// mixed), meeting at every offset, of every length up to three steps, from every offset of
+// the target within a 64-byte line: the pixels are the reference's, and the guards round the
+// row stay.
+TEST(BlitKernel, AlphaKernelsMatchTheReferenceWhereRunsOfEveryKindMeet) {
+    std::mt19937 random(99);
+    alignas(64) std::uint32_t source[64], target[80], want[80], got[80];
+    const auto pixel = [&random](int kind) -> std::uint32_t {
+        const std::uint32_t rgb = random() & 0x00FFFFFFu;
+        if (kind == 0) return rgb;
+        if (kind == 1) return rgb | 0xFF000000u;
+        return rgb | (1 + random() % 254) << 24;
+    };
+    struct Kernel {
+        const char* name;
+        void (*row)(std::uint32_t*, const std::uint32_t*, int);
+    };
+    std::vector<Kernel> kernels = {{"chosen", AlphaBlendRow}};
+#if defined(__x86_64__)
+    kernels.push_back({"AlphaBlendRowSse2", AlphaBlendRowSse2});
+    if (CpuHasAvx2()) kernels.push_back({"AlphaBlendRowAvx2", AlphaBlendRowAvx2});
+#endif
+    for (int offset = 0; offset < 16; ++offset) {
+        for (int count = 0; count <= 48; ++count) {
+            for (int first = 0; first < 3; ++first) {
+                for (int second = 0; second < 3; ++second) {
+                    for (int meet = 0; meet <= count; ++meet) {
+                        for (int i = 0; i < count; ++i) source[i] = pixel(i < meet ? first : second);
+                        for (std::uint32_t& p : target) p = random();
+                        std::copy(target, target + 80, want);
+                        AlphaBlendRowReference(want + offset, source, count);
+                        for (const Kernel& k : kernels) {
+                            std::copy(target, target + 80, got);
+                            k.row(got + offset, source, count);
+                            for (int i = 0; i < 80; ++i) {
+                                ASSERT_EQ(got[i], want[i]) << k.name << ": offset " << offset << ", " << count
+                                                           << " pixels, kinds " << first << " then " << second
+                                                           << " from " << meet << ", pixel " << i - offset;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A cap on the kernels' instruction set chooses the narrower forms, and lifting it the widest
+// again.
+TEST(BlitKernel, ACapChoosesTheNarrowerForms) {
+    CapRowKernels(KernelSet::Plain);
+    EXPECT_EQ(ChosenRowKernels().alphaBlend, AlphaBlendRowReference);
+    EXPECT_EQ(ChosenRowKernels().blend, BlendRowReference);
+#if defined(__x86_64__)
+    CapRowKernels(KernelSet::Sse2);
+    EXPECT_EQ(ChosenRowKernels().alphaBlend, AlphaBlendRowSse2);
+    EXPECT_EQ(ChosenRowKernels().fill, FillRowSse2);
+    CapRowKernels(KernelSet::Avx2);
+    EXPECT_EQ(ChosenRowKernels().alphaBlend, CpuHasAvx2() ? AlphaBlendRowAvx2 : AlphaBlendRowSse2);
+    EXPECT_NE(ChosenRowKernels().fillRows, FillRowsAvx512);
+    CapRowKernels(KernelSet::Avx512);
+    EXPECT_EQ(ChosenRowKernels().fillRows == FillRowsAvx512, CpuHasAvx2() && CpuHasAvx512F());
+    EXPECT_EQ(ChosenRowKernels().alphaBlend, CpuHasAvx2() ? AlphaBlendRowAvx2 : AlphaBlendRowSse2);
+#else
+    CapRowKernels(KernelSet::Avx512);
+#endif
+}
+
 // Fills of every length from every offset within a 64-byte line, in blocks of rows apart
 // by a pitch wider than the rows: exactly their pixels take the colour, the guards round
 // them stay.

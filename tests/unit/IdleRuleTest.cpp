@@ -1,8 +1,8 @@
 // The idle wait's rule, case by case: a small main loop (draw up to the poll, poll one
 // event, page copy, 1 ms pause) whose drawing follows the last move's x, run with the wait
-// on and off. In every case the pages shown and the moments they are shown (in slept
-// milliseconds) are the same both ways; the table says whether the pause may be stretched
-// and whether a pass's drawing up to its poll may be left out.
+// on and off. In every case the pages shown, the window's moves and the moments of both
+// (in slept milliseconds) are the same both ways; the table says whether the pause may be
+// stretched. Each condition of the rule has a case that shows a page late without it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,10 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "gfx/RotoZoom.h"
 #include "platform/core/IdleWait.h"
 #include "platform/core/Platform.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "tests/support/BmpWriter.h"
 
 namespace {
 
@@ -29,6 +34,8 @@ struct World {
     int x = 0;
     ImageBuffer* image = nullptr;   // 4 x 4, drawn into by some cases
     ImageBuffer* source = nullptr;  // 4 x 4, never changed
+    ImageBuffer* made = nullptr;    // made or released by some passes
+    std::string picture;            // a BMP file that some cases load every pass
 };
 
 void DrawState(const World& w) { FillBox(nullptr, w.x, 10, w.x + 3, 13, Mark); }
@@ -43,9 +50,8 @@ struct Case {
     std::string name;
     std::function<void(World&)> draw;  // the pass up to its poll
     bool stretched;                    // some pause lasts until input arrives
-    bool leftOut;                      // some pass's drawing up to its poll is left out
     std::function<void(World&)> afterPoll = nullptr;
-    std::function<void()> setUp = nullptr;
+    std::function<void(World&)> setUp = nullptr;
     std::function<void(HeadlessBackend&)> script = nullptr;  // more timed input
 };
 
@@ -53,9 +59,22 @@ constexpr int KeyA = 30;
 
 struct Outcome {
     std::vector<std::pair<long long, std::uint64_t>> shown;  // slept ms and digest of each new page
+    std::vector<HeadlessBackend::WindowMove> moves;          // of the window, by the program or the desktop
     long long passes = 0;
-    long long leftOut = 0;
 };
+
+// A 4 x 4 picture of one colour, as a file.
+void WritePicture(const std::string& path, std::uint8_t red) {
+    bmptest::BmpLayout layout;
+    layout.width = 4;
+    layout.height = 4;
+    for (int y = 0; y < 4; ++y) {
+        std::vector<std::uint8_t> row;
+        for (int x = 0; x < 4; ++x) row.insert(row.end(), {0x20, 0x40, red});
+        layout.rows.push_back(row);
+    }
+    bmptest::WriteFile(path, bmptest::MakeBmp(layout));
+}
 
 std::uint64_t Digest(const std::vector<std::uint32_t>& page) {
     std::uint64_t h = 14695981039346656037ull;
@@ -68,11 +87,19 @@ Outcome RunLoop(const Case& c, bool idleWait) {
     backend.SetIdleWait(idleWait);
     OpenScreen(Width, Height);
     SetWorkPage(1);
+    SetBackgroundColour(Background);
     World world;
     world.image = CreateImage(4, 4);
     world.source = CreateImage(4, 4);
     FillBox(world.source, 0, 0, 3, 3, 0x80FFFFFF);
-    if (c.setUp) c.setUp();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("tumblix-idle-rule-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    world.picture = (folder / "picture.bmp").string();
+    WritePicture(world.picture, 0x10);
+    if (c.setUp) c.setUp(world);
+    // The setting up ends with a page copy, so that the first pass's own calls decide its case.
+    PageCopy();
     for (const long long ms : {10LL, 60LL, 110LL}) {
         backend.AtSleptMs(ms, [&backend, ms] { backend.Move(static_cast<int>(ms / 4), 5); });
     }
@@ -93,33 +120,48 @@ Outcome RunLoop(const Case& c, bool idleWait) {
         Sleep(1);
         ++out.passes;
     }
-    out.leftOut = LeftOutStretches();
+    out.moves = backend.WindowMoves();
     DestroyImage(world.image);
     DestroyImage(world.source);
+    DestroyImage(world.made);
+    std::filesystem::remove_all(folder);
     return out;
 }
 
-TEST(IdleRule, StretchesAndLeavesOutOnlyPassesTheNextOneRepeats) {
+TEST(IdleRule, StretchesOnlyPausesAfterPassesTheNextOneRepeats) {
     const Case cases[] = {
         // Setting the background colour it has already is no news.
-        {"clears the whole page, then draws from its state", ClearAndDraw, true, true},
+        {"clears the whole page, then draws from its state", ClearAndDraw, true},
         // Answers that carry news.
-        {"reads the clock", [](World& w) { ClearAndDraw(w); (void)Now(); }, false, false},
-        {"draws a random number", [](World& w) { ClearAndDraw(w); (void)Random(); }, false, false},
+        {"reads the clock", [](World& w) { ClearAndDraw(w); (void)Now(); }, false},
+        {"draws a random number", [](World& w) { ClearAndDraw(w); (void)Random(); }, false},
         {"reads the window position",
          [](World& w) {
              int x = 0, y = 0;
              GetWindowPosition(x, y);
              ClearAndDraw(w);
          },
-         false, false},
+         false},
+        // Settings given a new value: the next pass draws with it.
         {"gives the background colour a new value every pass",
          [](World& w) {
              SetBackgroundColour(BackgroundColour() == Background ? Mark : Background);
              Clear();
              DrawState(w);
          },
-         false, false},
+         false},
+        {"sets a view after its poll, which the next pass draws in", ClearAndDraw, false,
+         [](World&) { SetView(10, 10, Width - 1, Height - 1); }},
+        {"draws on the visible page from the pass after its poll", ClearAndDraw, true,
+         [](World&) { SetWorkPage(0); }},
+        // Opening the screen centres the window again, after the desktop moved it.
+        {"opens the screen again after its poll", ClearAndDraw, false, [](World&) { OpenScreen(Width, Height); },
+         nullptr,
+         [](HeadlessBackend& backend) { backend.AtSleptMs(85, [&backend] { backend.MoveWindowByDesktop(300, 300); }); }},
+        // The desktop moves the window back between two input events; every pass puts it
+        // back where the program wants it.
+        {"moves the window every pass", ClearAndDraw, false, [](World&) { SetWindowPosition(100, 100); }, nullptr,
+         [](HeadlessBackend& backend) { backend.AtSleptMs(85, [&backend] { backend.MoveWindowByDesktop(300, 300); }); }},
         // Images changed by every path.
         {"writes an image through its pixel pointer and blits it",
          [](World& w) {
@@ -127,20 +169,63 @@ TEST(IdleRule, StretchesAndLeavesOutOnlyPassesTheNextOneRepeats) {
              reinterpret_cast<std::uint32_t*>(ImagePixelsForWriting(w.image))[0] = Mark;
              AlphaBlit(nullptr, 30, 30, w.image);
          },
-         false, false},
+         false},
         {"draws an image with RotoZoomPut and blits it",
          [](World& w) {
              ClearAndDraw(w);
              RotoZoomPut(w.image, w.source, 2, 2, 0.0f, 1.0f);
              AlphaBlit(nullptr, 30, 30, w.image);
          },
-         false, false},
+         false},
         {"fills an image",
          [](World& w) {
              ClearAndDraw(w);
              FillBox(w.image, 0, 0, 1, 1, Mark);
          },
-         false, false},
+         false},
+        // The page of a pass shows the capture the pass before made of its state.
+        {"captures its state and shows the capture a pass later",
+         [](World& w) {
+             ClearAndDraw(w);
+             AlphaBlit(nullptr, 0, 30, w.image);
+             Capture(w.image, 12, 10, 3, 3);  // the mark reaches it from the second move on
+         },
+         false},
+        // The file changes between two input events.
+        {"loads a picture every pass and shows it",
+         [](World& w) {
+             ClearAndDraw(w);
+             LoadBmp(w.picture.c_str(), w.image);
+             AlphaBlit(nullptr, 30, 30, w.image);
+         },
+         false, nullptr, nullptr,
+         [](HeadlessBackend& backend) {
+             backend.AtSleptMs(85, [] {
+                 const auto folder = std::filesystem::temp_directory_path() /
+                                     ("tumblix-idle-rule-" + std::to_string(getpid()));
+                 WritePicture((folder / "picture.bmp").string(), 0xE0);
+             });
+         }},
+        {"makes an image after its poll, which the next pass shows",
+         [](World& w) {
+             ClearAndDraw(w);
+             if (w.made != nullptr) AlphaBlit(nullptr, 30, 30, w.made);
+         },
+         true,
+         [](World& w) {
+             if (w.made == nullptr) w.made = CreateImage(4, 4);
+         }},
+        {"releases an image after its poll, which the pass showed",
+         [](World& w) {
+             ClearAndDraw(w);
+             if (w.made != nullptr) AlphaBlit(nullptr, 30, 30, w.made);
+         },
+         true,
+         [](World& w) {
+             DestroyImage(w.made);
+             w.made = nullptr;
+         },
+         [](World& w) { w.made = CreateImage(4, 4); }},
         // No clear of the whole page first.
         {"draws over the last page without a clear",
          [](World& w) {
@@ -148,44 +233,49 @@ TEST(IdleRule, StretchesAndLeavesOutOnlyPassesTheNextOneRepeats) {
              DrawState(w);
              BlendBlit(nullptr, 40, 30, w.source, 100);
          },
-         false, false},
-        {"clears only its view", ClearAndDraw, false, false, nullptr, [] { SetView(0, 0, Width - 1, Height - 2); }},
+         false},
+        {"clears only its view", ClearAndDraw, false, nullptr, [](World&) { SetView(0, 0, Width - 1, Height - 2); }},
         {"reads the page through the screen pointer before its clear",
          [](World& w) {
              const std::uint32_t before = ScreenPointer()[0];
              ClearAndDraw(w);
              if (before == Background) FillBox(nullptr, 0, 0, 0, 0, Mark);
          },
-         false, false},
-        // Repeated, but the drawing up to the poll cannot be left out.
+         false},
+        // Repeated: what follows its clear draws the same again.
         {"flips a pixel through the screen pointer after its clear",
          [](World& w) {
              ClearAndDraw(w);
              ScreenPointer()[20 * Width + 20] ^= 0x00FFFFFFu;
          },
-         true, false},
+         true},
         {"reads a key between its clear and its poll",
          [](World& w) {
              ClearAndDraw(w);
              if (KeyDown(ScanCodeEscape)) FillBox(nullptr, 0, 0, 0, 0, Mark);
          },
-         true, false},
-        {"blends over its drawing after its poll", ClearAndDraw, true, false,
+         true},
+        {"blends over its drawing after its poll", ClearAndDraw, true,
          [](World& w) { BlendBlit(nullptr, 40, 30, w.source, 100); }},
         {"blends onto the page before its clear",
          [](World& w) {
              BlendBlit(nullptr, 40, 30, w.source, 100);
              ClearAndDraw(w);
          },
-         true, false},
-        // Left out unless what comes before the clear went otherwise this time.
+         true},
+        // The event it takes shows only in the next pass, though a second poll found nothing.
+        {"polls again after taking an event", ClearAndDraw, true,
+         [](World& w) {
+             InputEvent event;
+             if (PollEvent(event) && event.type == EventMouseMove) w.x = event.x;
+         }},
         {"polls once before its clear too",
          [](World& w) {
              InputEvent event;
              if (PollEvent(event) && event.type == EventMouseMove) w.x = event.x;
              ClearAndDraw(w);
          },
-         true, false},
+         true},
         {"while a key is down, writes through the screen pointer before its clear",
          [](World& w) {
              if (KeyDown(KeyA)) {
@@ -195,7 +285,7 @@ TEST(IdleRule, StretchesAndLeavesOutOnlyPassesTheNextOneRepeats) {
              }
              ClearAndDraw(w);
          },
-         true, true, nullptr, nullptr,
+         true, nullptr, nullptr,
          [](HeadlessBackend& backend) {
              // A key goes down with an event, as on a real backend.
              backend.AtSleptMs(85, [&backend] {
@@ -208,14 +298,13 @@ TEST(IdleRule, StretchesAndLeavesOutOnlyPassesTheNextOneRepeats) {
         SCOPED_TRACE(c.name);
         const Outcome plain = RunLoop(c, false);
         const Outcome waiting = RunLoop(c, true);
-        EXPECT_EQ(plain.leftOut, 0);
         ASSERT_EQ(waiting.shown.size(), plain.shown.size());
         for (std::size_t i = 0; i < plain.shown.size(); ++i) {
             EXPECT_EQ(waiting.shown[i].first, plain.shown[i].first) << "page " << i << " shown at another moment";
             EXPECT_EQ(waiting.shown[i].second, plain.shown[i].second) << "page " << i << " differs";
         }
+        EXPECT_TRUE(waiting.moves == plain.moves) << "the window moved otherwise";
         EXPECT_EQ(waiting.passes < plain.passes, c.stretched) << waiting.passes << " passes against " << plain.passes;
-        EXPECT_EQ(waiting.leftOut > 0, c.leftOut) << waiting.leftOut << " stretches left out";
     }
 }
 
