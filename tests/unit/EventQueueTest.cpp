@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,12 +25,10 @@ bool Same(const InputEvent& a, const InputEvent& b) {
 }
 
 std::string Describe(const std::vector<InputEvent>& events) {
-    std::string text;
-    for (const InputEvent& e : events) {
-        text += "{" + std::to_string(e.type) + ", " + std::to_string(e.x) + ", " + std::to_string(e.y) +
-                ", " + std::to_string(e.dx) + ", " + std::to_string(e.dy) + "} ";
-    }
-    return text;
+    std::ostringstream text;
+    for (const InputEvent& e : events)
+        text << "{" << e.type << ", " << e.x << ", " << e.y << ", " << e.dx << ", " << e.dy << "} ";
+    return text.str();
 }
 
 std::vector<InputEvent> Drain(EventQueue& queue) {
