@@ -49,6 +49,14 @@ int ProtocolError(Display* display, XErrorEvent* error) {
     _exit(1);
 }
 
+// The current mode's rate of the display that shows the window; 0 where SDL does not know it.
+int RefreshRateOf(SDL_Window* window) {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return std::max(mode.refresh_rate, 0);
+}
+
 }  // namespace
 
 bool OnPlatformThread() { return OnThisThread; }
@@ -209,6 +217,7 @@ bool SdlX11Backend::ServeRequest() {
     switch (work.kind) {
         case RequestKind::Open:
             work.ok = CreateTheWindow(work.a, work.b, work.error);
+            work.a = work.ok ? RefreshRateOf(window_) : 0;
             break;
         case RequestKind::GetPosition:
             if (window_ != nullptr) {
