@@ -25,6 +25,8 @@ namespace {
 
 thread_local bool OnThisThread = false;
 constexpr char PlatformThreadName[] = "sdl-x11";
+// The window's name on the desktop, and its name while iconified.
+constexpr char WindowTitle[] = "Tumblix";
 
 // How long a window manager may take to carry out a move before it counts as refused
 // (those that carry them out take a few milliseconds). Misjudged, a drag is handed to the
@@ -136,7 +138,7 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
     DestroyTheWindow();
     // Hidden until its size and hints are set, so that no window manager ever sees it
     // otherwise.
-    window_ = SDL_CreateWindow("Tumblix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    window_ = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
         error = SDL_GetError();
@@ -162,7 +164,7 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
     // SDL sets the no-decoration hint only when its atom already exists, which it does not
     // before a window manager has run.
     AskForNoDecorations(display_, xWindow_);
-    DescribeTopLevel(display_, xWindow_, WindowIcon());
+    DescribeTopLevel(display_, xWindow_, WindowTitle, WindowIcon());
     // Under Xwayland the compositor scales X programs itself.
     onXwayland_ = IsXwayland(display_);
     // Through Xwayland the program's own moves are refused (weston, sway) or, where they
