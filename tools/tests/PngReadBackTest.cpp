@@ -1,6 +1,8 @@
-// The PNG reader that compares committed icons with fresh ones by their pixels: every row
-// filter undone to values worked out by hand, the generator's own files read back, the
-// same pixels found whatever deflate made of them, and damaged files refused.
+// The tools' PNG reader, which compares committed icons with fresh ones by their pixels and
+// feeds the window icon's build tool: every row filter undone to values worked out by
+// hand, the generator's own files read back, the same pixels found whatever deflate made of
+// them, damaged files and critical chunks it does not know refused, the caller's size
+// limit kept.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -173,7 +175,7 @@ TEST(PngReadBack, AncillaryChunksAreSkipped) {
 }
 
 TEST(PngReadBack, TheCallersSideLimitHoldsEachWay) {
-    // Whole files of black rows, each under filter 0.
+    // Files of transparent black rows, each under filter 0.
     const auto blank = [](std::uint32_t width, std::uint32_t height) {
         return MakePng({.width = width, .height = height, .rows = Bytes((width * 4 + 1) * height, 0)});
     };
