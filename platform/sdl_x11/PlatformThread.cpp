@@ -25,6 +25,8 @@ namespace {
 
 thread_local bool OnThisThread = false;
 constexpr char PlatformThreadName[] = "sdl-x11";
+// The window's name on the desktop, and its name while iconified.
+constexpr char WindowTitle[] = "Tumblix";
 
 // How long a window manager may take to carry out a move before it counts as refused
 // (those that carry them out take a few milliseconds). Misjudged, a drag is handed to the
@@ -47,6 +49,14 @@ int ProtocolError(Display* display, XErrorEvent* error) {
                  static_cast<unsigned>(error->request_code), static_cast<unsigned>(error->minor_code));
     std::fflush(nullptr);
     _exit(1);
+}
+
+// The current mode's rate of the display that shows the window; 0 where SDL does not know it.
+int RefreshRateOf(SDL_Window* window) {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return std::max(mode.refresh_rate, 0);
 }
 
 }  // namespace
@@ -128,7 +138,7 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
     DestroyTheWindow();
     // Hidden until its size and hints are set, so that no window manager ever sees it
     // otherwise.
-    window_ = SDL_CreateWindow("Tumblix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    window_ = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
         error = SDL_GetError();
@@ -154,7 +164,7 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
     // SDL sets the no-decoration hint only when its atom already exists, which it does not
     // before a window manager has run.
     AskForNoDecorations(display_, xWindow_);
-    DescribeTopLevel(display_, xWindow_, WindowIcon());
+    DescribeTopLevel(display_, xWindow_, WindowTitle, WindowIcon());
     // Under Xwayland the compositor scales X programs itself.
     onXwayland_ = IsXwayland(display_);
     // Through Xwayland the program's own moves are refused (weston, sway) or, where they
@@ -209,6 +219,7 @@ bool SdlX11Backend::ServeRequest() {
     switch (work.kind) {
         case RequestKind::Open:
             work.ok = CreateTheWindow(work.a, work.b, work.error);
+            work.a = work.ok ? RefreshRateOf(window_) : 0;
             break;
         case RequestKind::GetPosition:
             if (window_ != nullptr) {

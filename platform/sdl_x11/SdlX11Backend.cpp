@@ -71,6 +71,7 @@ void SdlX11Backend::OpenWindow(int width, int height) {
         dirtyRows_.Reset(height);
     }
     const Request result = Call(RequestKind::Open, width, height);
+    refreshRate_ = result.ok ? result.a : 0;
     if (!result.ok) {
         std::fprintf(stderr, "tumblix: cannot open the window: %s\n",
                      result.error.empty() ? "the platform thread has stopped" : result.error.c_str());

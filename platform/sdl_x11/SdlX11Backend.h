@@ -76,12 +76,15 @@ public:
     double Now() override;
     void Shutdown() override;
     const char* DriverName() const override { return "x11"; }
+    int RefreshRate() const override { return refreshRate_; }
 
 private:
     enum class RequestKind { Idle, Open, GetPosition, SetPosition, Stop };
     // The one slot through which the main thread hands work to the platform thread.
     struct Request {
         RequestKind kind = RequestKind::Idle;
+        // In: the size to open or the position to move to. Out: the position got, or the
+        // opened window's refresh rate in `a`.
         int a = 0;
         int b = 0;
         bool done = false;
@@ -144,6 +147,8 @@ private:
     QuickMoves quick_;           // guarded by requestLock_
 
     DirtyRows dirtyRows_;  // guarded by PageLock()
+
+    int refreshRate_ = 0;  // main thread: the display's, as the platform thread read it at the last open
 
     std::array<std::atomic<bool>, KeyCodeCount> keys_{};
     std::mutex keyLock_;

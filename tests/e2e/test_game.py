@@ -41,6 +41,8 @@ X_BUTTON = {1: 1, 2: 3, 4: 2}
 DRAG_STEPS = 600
 # The icon sizes the window shows to the desktop, in the order of its icon property.
 WINDOW_ICON_SIZES = (48, 64, 128)
+# The predefined atom of X's Latin-1 text type.
+XA_STRING = 31
 
 
 
@@ -442,7 +444,7 @@ class WindowTest(unittest.TestCase):
     """What the game's window tells the desktop, on a server where no window manager has
     run yet (nothing has made the no-decoration hint's atom known)."""
 
-    def test_the_window_is_a_top_level_of_class_tumblix_with_the_icon_files_as_its_icon(self):
+    def test_the_window_is_a_top_level_of_class_tumblix_named_tumblix_with_the_icon_files_as_its_icon(self):
         server = XServer().start()
         game = None
         try:
@@ -452,7 +454,12 @@ class WindowTest(unittest.TestCase):
                 icon = connection.property(window, "_NET_WM_ICON")
                 window_class = connection.property(window, "WM_CLASS")
                 transient_for = connection.property(window, "WM_TRANSIENT_FOR")
+                name = connection.property(window, "WM_NAME")
+                # Asked for as a STRING: a property of another type reads back empty.
+                icon_name = connection.property(window, "WM_ICON_NAME", kind=XA_STRING)
             self.assertEqual(bytes(window_class or []), b"tumblix\0tumblix\0", "WM_CLASS")
+            self.assertEqual(bytes(name or []), b"Tumblix", "WM_NAME")
+            self.assertEqual(bytes(icon_name or []), b"Tumblix", "WM_ICON_NAME, the name while iconified")
             self.assertIsNone(transient_for, "a top-level window is no one's transient")
             self.assertIsNotNone(icon, "the window has an icon")
             icon = [word & 0xFFFFFFFF for word in icon]  # Xlib widens the 32-bit words with their sign
