@@ -504,8 +504,9 @@ class HostilePictures(unittest.TestCase):
         while not servers.empty():
             servers.get().stop()
         starts = [o.start_seconds for o in cls.outcomes.values() if o.start_seconds is not None]
-        standard = [cls.outcomes[(picture, form.name)].start_seconds for picture, form in CASES
-                    if form in STANDARD and cls.outcomes[(picture, form.name)].start_seconds is not None]
+        standard_names = {form.name for form in STANDARD}
+        standard = [o.start_seconds for (_, name), o in cls.outcomes.items()
+                    if name in standard_names and o.start_seconds is not None]
         if standard:
             cls.standard_start = median(standard)
         if starts:
