@@ -4,6 +4,7 @@
 #include "platform/sdl_x11/SdlX11Backend.h"
 
 #include "platform/core/IdleWait.h"
+#include "platform/sdl_x11/PromptWakeups.h"
 
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
@@ -162,6 +163,7 @@ void InitialiseWith(const DesktopFeatures& features) {
     // The main thread's pauses are short (1 and 6 ms): let the kernel wake it on time
     // rather than up to its default 50 microseconds late.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    AskForPromptWakeups();
     // Lives for the whole process; the exit handler below stops its thread.
     backend = new SdlX11Backend(features);
     InstallBackend(backend);

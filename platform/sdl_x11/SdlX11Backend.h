@@ -24,7 +24,8 @@
 // (SDL's and X's events to InputEvents), SdlPresenter.cpp (the visible page to the window
 // surface), X11Desktop.cpp (what the desktop shows and what its window manager is asked),
 // DesktopScale.cpp (the scale from the X resource database), SdlKeyTable.cpp (SDL's key
-// positions as scan codes); DesktopFeatures.h switches what goes beyond a plain window.
+// positions as scan codes), PromptWakeups.cpp (the threads' request to the scheduler);
+// DesktopFeatures.h switches what goes beyond a plain window.
 #pragma once
 
 #include <array>
@@ -103,6 +104,8 @@ private:
     void DestroyTheWindow();
     bool ServeRequest();
     void MoveWindow(int x, int y);
+    unsigned int HeldButton() const;  // the X button of a drag: the lowest of 1..3 held, or 0
+    void HandOver(unsigned int button);
     void SendQuickMove();
     void EndQuickMoves();
     void WaitForWork(bool timed, Clock::time_point until);
