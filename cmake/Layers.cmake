@@ -71,10 +71,10 @@ if(SDL_X11_SOURCES)
   # Xlib directly as well: the backend reads X's own input events and syncs with the server.
   find_package(SDL2 REQUIRED)
   find_package(X11 REQUIRED)
-  # The window's icon: the icon files made into a source file at build time.
-  find_package(ZLIB REQUIRED)
+  # The window's icon: the icon files made into a source file at build time, read by the
+  # tools' PNG reader (tumblix_png, tools/CMakeLists.txt).
   add_executable(tumblix_make_window_icon ${PROJECT_SOURCE_DIR}/platform/sdl_x11/icon/MakeWindowIcon.cpp)
-  target_link_libraries(tumblix_make_window_icon PRIVATE ZLIB::ZLIB)
+  target_link_libraries(tumblix_make_window_icon PRIVATE tumblix_png)
   set(windowIconFiles "")
   foreach(size 48 64 128)
     list(APPEND windowIconFiles ${PROJECT_SOURCE_DIR}/data/icons/hicolor/${size}x${size}/apps/tumblix.png)

@@ -8,10 +8,11 @@
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "tools/PictureFiles.h"
+#include "tools/png/Png.h"
 
 namespace {
 

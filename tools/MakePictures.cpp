@@ -10,6 +10,7 @@
 
 #include "tools/PictureFiles.h"
 #include "tools/Pictures.h"
+#include "tools/png/Png.h"
 
 namespace {
 

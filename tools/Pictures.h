@@ -10,6 +10,7 @@
 
 #include "tools/Canvas.h"
 #include "tools/Lettering.h"
+#include "tools/png/Png.h"
 
 namespace pictures {
 
@@ -17,12 +18,6 @@ struct RgbPicture {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgb;  // rows top first, red, green, blue
-};
-
-struct RgbaPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;  // rows top first, red, green, blue, straight alpha
 };
 
 // What the blend blit leaves out: only this exact colour is transparent in the emblem.

@@ -16,11 +16,27 @@ constexpr int BorderThickness = 4;
 constexpr std::uint32_t OpaqueAlpha = 0xFF;
 constexpr std::uint32_t TitlePlateAlpha = 0x28;
 
+// The close box: its outline's columns as insets from the frame's width, and its rows.
+// Render draws the outline, Draw the hover outline in the same place; the close zone of
+// HitTest starts at its left column, shares its rows and reaches the width itself, and
+// the zone beside it ends one column short of its left. The "x" stands inside the outline.
+constexpr int CloseBoxLeftInset = 29;
+constexpr int CloseBoxRightInset = 3;
+constexpr int CloseBoxTop = 1;
+constexpr int CloseBoxBottom = 20;
+constexpr int CloseMarkInset = 18;
+constexpr int CloseMarkTop = 6;
+
 // The platform's boxes take their corners in either order; a band whose last row or
 // column comes before its first is empty here and paints nothing.
 void FillBand(platform::ImageBuffer* target, int x1, int y1, int x2, int y2, std::uint32_t colour) {
     if (x2 < x1 || y2 < y1) return;
     platform::FillBox(target, x1, y1, x2, y2, colour);
+}
+
+void DrawCloseBoxOutline(platform::ImageBuffer* target, int width, std::uint32_t colour) {
+    platform::DrawBox(target, Shifted(width, -CloseBoxLeftInset), CloseBoxTop,
+                      Shifted(width, -CloseBoxRightInset), CloseBoxBottom, colour);
 }
 
 }  // namespace
@@ -71,9 +87,6 @@ void FrameWindow::Render() {
         ToInt((static_cast<long long>(width) - GlyphWidth * static_cast<long long>(titleLength)) / 2);
     const int titleRight =
         ToInt(static_cast<long long>(titleLeft) + GlyphWidth * static_cast<long long>(titleLength));
-    const int closeLeft = Shifted(width, -29);
-    const int closeRight = Shifted(width, -3);
-    const int closeMarkX = Shifted(width, -18);
 
     if (frameImage != nullptr) {
         for (int row = 0; row < GradientRows; ++row) {
@@ -82,9 +95,9 @@ void FrameWindow::Render() {
         }
         FillBand(frameImage, 0, TitleBarRows, Shifted(width, -1), Shifted(height, -1), frameColour);
         if (hideCloseBox == 0) {
-            platform::DrawBox(frameImage, closeLeft, 1, closeRight, 20,
-                              WithAlpha(closeBoxColour, OpaqueAlpha));
-            platform::DrawText(frameImage, closeMarkX, 6, "x", WithAlpha(closeMarkColour, OpaqueAlpha));
+            DrawCloseBoxOutline(frameImage, width, WithAlpha(closeBoxColour, OpaqueAlpha));
+            platform::DrawText(frameImage, Shifted(width, -CloseMarkInset), CloseMarkTop, "x",
+                               WithAlpha(closeMarkColour, OpaqueAlpha));
         }
         if (hideTitlePlate == 0) {
             // Written over the gradient, not blended with it, so the plate is evenly translucent.
@@ -124,9 +137,7 @@ void FrameWindow::Draw() {
         platform::AlphaBlit(nullptr, Shifted(width, -BorderThickness), TitleBarRows, sideBorderImage);
         platform::AlphaBlit(nullptr, 0, TitleBarRows, sideBorderImage);
     }
-    if (closeHovered == 1) {
-        platform::DrawBox(nullptr, Shifted(width, -29), 1, Shifted(width, -3), 20, closeHoverColour);
-    }
+    if (closeHovered == 1) DrawCloseBoxOutline(nullptr, width, closeHoverColour);
 }
 
 int FrameWindow::HitTest() const {
@@ -134,8 +145,12 @@ int FrameWindow::HitTest() const {
     const long long my = mouseY;
     const long long w = width;
     if (mx >= 0 && mx <= w - 55 && my >= 1 && my <= 30) return HitTitleBar;
-    if (mx >= w - 29 && mx <= w && my >= 1 && my <= 20) return HitCloseBox;
-    if (mx >= w - 55 && mx <= w - 30 && my >= 1 && my <= 20) return HitBesideClose;
+    if (mx >= w - CloseBoxLeftInset && mx <= w && my >= CloseBoxTop && my <= CloseBoxBottom) {
+        return HitCloseBox;
+    }
+    if (mx >= w - 55 && mx <= w - CloseBoxLeftInset - 1 && my >= CloseBoxTop && my <= CloseBoxBottom) {
+        return HitBesideClose;
+    }
     return HitNone;
 }
 

@@ -34,6 +34,8 @@ public:
     // Close the window; the core then ends the process.
     virtual void Shutdown() = 0;
     virtual const char* DriverName() const = 0;
+    // The refresh rate of the display the window opened on, in Hz; 0 when unknown.
+    virtual int RefreshRate() const = 0;
 };
 
 // Installs the backend that the platform uses from now on (not owned; nullptr to detach).

@@ -237,12 +237,4 @@ const RowKernels& ChosenRowKernels() { return Kernels(); }
 
 void CapRowKernels(KernelSet widest) { Kernels() = ChooseRowKernels(widest); }
 
-void AlphaBlendRow(std::uint32_t* target, const std::uint32_t* source, int count) {
-    ChosenRowKernels().alphaBlend(target, source, count);
-}
-
-void BlendRow(std::uint32_t* target, const std::uint32_t* source, int count, int weight) {
-    ChosenRowKernels().blend(target, source, count, weight);
-}
-
 }  // namespace platform

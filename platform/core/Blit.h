@@ -24,10 +24,8 @@ inline std::uint32_t MixPixel(std::uint32_t d, std::uint32_t s, int w) {
     return out;
 }
 
-// Alpha blend a row: each source pixel weighs by its own alpha byte. The plain form,
-// and the chosen one.
+// Alpha blend a row: each source pixel weighs by its own alpha byte. The plain form.
 void AlphaBlendRowReference(std::uint32_t* target, const std::uint32_t* source, int count);
-void AlphaBlendRow(std::uint32_t* target, const std::uint32_t* source, int count);
 
 // The alpha blend of a row whose source pixels all have alpha 255: there the rule is
 // floor((d + 255 s) / 256) = s - (s > d ? 1 : 0) per channel, which is not a copy.
@@ -39,7 +37,6 @@ bool CopyChangedRowReference(std::uint32_t* target, const std::uint32_t* source,
 
 // Blend a row at one weight (level + 1, 1..256), skipping mask-coloured source pixels.
 void BlendRowReference(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
-void BlendRow(std::uint32_t* target, const std::uint32_t* source, int count, int weight);
 
 // A block of rows: `columns` pixels in each of `rows` rows, the next row of each side
 // `targetPitch` / `sourcePitch` bytes further on.
@@ -103,10 +100,7 @@ const RowKernels& PlainRowKernels();
 enum class KernelSet { Plain, Sse2, Avx2, Avx512 };
 void CapRowKernels(KernelSet widest);
 
-// `count` pixels of a row set to `colour`; and the same in `rows` rows `pitch` bytes apart.
-inline void FillRow(std::uint32_t* target, int count, std::uint32_t colour) {
-    ChosenRowKernels().fill(target, count, colour);
-}
+// `count` pixels set to `colour` in each of `rows` rows `pitch` bytes apart.
 inline void FillRows(std::uint32_t* first, std::ptrdiff_t pitch, int count, int rows, std::uint32_t colour) {
     ChosenRowKernels().fillRows(first, pitch, count, rows, colour);
 }

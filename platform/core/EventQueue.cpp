@@ -6,18 +6,48 @@
 
 namespace platform {
 
+namespace {
+
+// 32-bit wrap-around: a merged move then moves the window exactly as the moves it stands
+// for would have, one after the other, and hostile input cannot overflow into undefined
+// behaviour.
+std::int32_t WrappingSum(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+}  // namespace
+
 void EventQueue::Push(const InputEvent& event) {
     {
         std::lock_guard<std::mutex> hold(lock_);
-        if (count_ == ring_.size()) {
-            head_ = (head_ + 1) % ring_.size();
-            --count_;
+        if (!MergeIntoNewest(event)) {
+            if (count_ == ring_.size()) {
+                head_ = (head_ + 1) % ring_.size();
+                --count_;
+            }
+            ring_[(head_ + count_) % ring_.size()] = event;
+            ++count_;
         }
-        ring_[(head_ + count_) % ring_.size()] = event;
-        ++count_;
         ++pushes_;
     }
     pushed_.notify_all();
+}
+
+bool EventQueue::MergeIntoNewest(const InputEvent& event) {
+    // The main loop takes one event a pass, so a pointer that reports faster than that
+    // fills the queue, and the bound would drop the oldest moves, their movement (a drag
+    // falls short) and the presses queued behind them. A move's dx and dy are the movement
+    // since the previous move, so a move that follows a move still queued folds into it:
+    // the sum keeps all the movement, and the newer position is where the pointer is.
+    // Only the newest queued event takes a merge, so no other event changes its place.
+    if (event.type != EventMouseMove || count_ == 0) return false;
+    InputEvent& newest = ring_[(head_ + count_ - 1) % ring_.size()];
+    if (newest.type != EventMouseMove) return false;
+    newest.x = event.x;
+    newest.y = event.y;
+    newest.dx = WrappingSum(newest.dx, event.dx);
+    newest.dy = WrappingSum(newest.dy, event.dy);
+    return true;
 }
 
 void EventQueue::WaitForPushAfter(std::uint64_t seen) {

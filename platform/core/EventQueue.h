@@ -1,5 +1,7 @@
 // The bounded queue between the backend's thread, which pushes window events, and the
-// main thread, which polls one event a pass. Beyond its capacity the oldest is dropped.
+// main thread, which polls one event a pass. A move pushed while the newest queued event
+// is a move merges into it (EventQueue.cpp says why); beyond its capacity the oldest
+// event is dropped.
 #pragma once
 
 #include <array>
@@ -16,7 +18,7 @@ class EventQueue {
 public:
     void Push(const InputEvent& event);
     // Takes the oldest event; false when empty. `generation` is the count of pushes so far,
-    // read together with the outcome.
+    // merged ones included, read together with the outcome.
     bool Pop(InputEvent& event, std::uint64_t& generation);
     std::size_t Size() const;
     void ClearAll();
@@ -26,9 +28,11 @@ public:
     bool PushedAfter(std::uint64_t seen) const;
 
 private:
+    bool MergeIntoNewest(const InputEvent& event);
+
     mutable std::mutex lock_;
     std::condition_variable pushed_;
-    std::uint64_t pushes_ = 0;
+    std::uint64_t pushes_ = 0;  // a merge is news to a waiting main thread as much as an append
     std::array<InputEvent, EventQueueCapacity> ring_{};
     std::size_t head_ = 0;  // index of the oldest event
     std::size_t count_ = 0;

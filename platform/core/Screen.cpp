@@ -194,6 +194,7 @@ ScreenInfo GetScreenInfo() {
     info.pitch = s.width * 4;
     Backend* backend = CurrentBackend();
     info.driverName = backend != nullptr ? backend->DriverName() : "";
+    info.refreshRate = backend != nullptr ? backend->RefreshRate() : 0;
     return info;
 }
 

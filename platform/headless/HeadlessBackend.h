@@ -1,7 +1,7 @@
 // A backend without a window, for tests: the real platform core and game run on it.
 // Provides: scripted events and key states keyed to page copies or to the time slept, a
-// copy of the visible page to inspect, sleeps counted instead of slept, a settable clock
-// and window position; the idle wait off by default, and on request a wait that skips
+// copy of the visible page to inspect, sleeps counted instead of slept, a settable clock,
+// window position and refresh rate; the idle wait off by default, and on request a wait that skips
 // ahead to the next timed action.
 // Leaves out: any window, presenting, real time.
 #pragma once
@@ -79,6 +79,8 @@ public:
     void MoveWindowByDesktop(int x, int y) { MoveTo(x, y); }
     // The clock starts at `seconds`; every counted sleep advances it.
     void SetClock(double seconds) { clock_ = seconds; }
+    // What the screen information reports as the refresh rate; 0 (unknown) until set.
+    void SetRefreshRate(int hertz) { refreshRate_ = hertz; }
 
     void OpenWindow(int width, int height) override;
     void VisibleRowsChanged(int, int) override { ++visibleChanges_; }
@@ -91,6 +93,7 @@ public:
     double Now() override { return clock_; }
     void Shutdown() override {}
     const char* DriverName() const override { return "headless"; }
+    int RefreshRate() const override { return refreshRate_; }
 
 private:
     void RunTimedActions();
@@ -113,6 +116,7 @@ private:
     int positionSets_ = 0;
     std::vector<WindowMove> windowMoves_;
     double clock_ = 1800000000.25;
+    int refreshRate_ = 0;
 };
 
 }  // namespace platform

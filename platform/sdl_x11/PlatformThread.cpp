@@ -9,6 +9,7 @@
 #include "platform/sdl_x11/SdlX11Backend.h"
 
 #include "platform/sdl_x11/DesktopScale.h"
+#include "platform/sdl_x11/PromptWakeups.h"
 #include "platform/sdl_x11/WindowIcon.h"
 #include "platform/sdl_x11/X11Desktop.h"
 
@@ -25,6 +26,8 @@ namespace {
 
 thread_local bool OnThisThread = false;
 constexpr char PlatformThreadName[] = "sdl-x11";
+// The window's name on the desktop, and its name while iconified.
+constexpr char WindowTitle[] = "Tumblix";
 
 // How long a window manager may take to carry out a move before it counts as refused
 // (those that carry them out take a few milliseconds). Misjudged, a drag is handed to the
@@ -49,6 +52,14 @@ int ProtocolError(Display* display, XErrorEvent* error) {
     _exit(1);
 }
 
+// The current mode's rate of the display that shows the window; 0 where SDL does not know it.
+int RefreshRateOf(SDL_Window* window) {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return std::max(mode.refresh_rate, 0);
+}
+
 }  // namespace
 
 bool OnPlatformThread() { return OnThisThread; }
@@ -57,6 +68,7 @@ void SdlX11Backend::Run() {
     OnThisThread = true;
     // Told apart from the main thread in debuggers, top -H and the tests that count wakeups.
     pthread_setname_np(pthread_self(), PlatformThreadName);
+    AskForPromptWakeups();
     std::string error;
     const bool ok = StartVideo(error);
     {
@@ -128,7 +140,7 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
     DestroyTheWindow();
     // Hidden until its size and hints are set, so that no window manager ever sees it
     // otherwise.
-    window_ = SDL_CreateWindow("Tumblix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    window_ = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
         error = SDL_GetError();
@@ -154,7 +166,7 @@ bool SdlX11Backend::CreateTheWindow(int width, int height, std::string& error) {
     // SDL sets the no-decoration hint only when its atom already exists, which it does not
     // before a window manager has run.
     AskForNoDecorations(display_, xWindow_);
-    DescribeTopLevel(display_, xWindow_, WindowIcon());
+    DescribeTopLevel(display_, xWindow_, WindowTitle, WindowIcon());
     // Under Xwayland the compositor scales X programs itself.
     onXwayland_ = IsXwayland(display_);
     // Through Xwayland the program's own moves are refused (weston, sway) or, where they
@@ -209,16 +221,23 @@ bool SdlX11Backend::ServeRequest() {
     switch (work.kind) {
         case RequestKind::Open:
             work.ok = CreateTheWindow(work.a, work.b, work.error);
+            work.a = work.ok ? RefreshRateOf(window_) : 0;
             break;
         case RequestKind::GetPosition:
             if (window_ != nullptr) {
-                // Everything the server has sent so far is taken first, so the position
-                // is current and the pointer motion before it is dropped.
-                XSync(display_, False);
-                Pump(true);
+                // Where drags are handed over, the read that a drag's first move begins with
+                // hands it over before its answer's round trip: a compositor that starts a
+                // handed move from where the pointer is when asked leaves out all the pointer
+                // did before, and under load the server may answer only after it moved on.
+                // (The program reads its position only to move its window.)
+                if (movesRefused_ && handedButton_ == 0 && HeldButton() != 0) HandOver(HeldButton());
                 // The server's answer, not SDL's idea: under a compositor that placed the
                 // window itself the two differ.
-                if (!RealPosition(display_, xWindow_, work.a, work.b)) SDL_GetWindowPosition(window_, &work.a, &work.b);
+                if (!RealPosition(display_, xWindow_, work.a, work.b))
+                    SDL_GetWindowPosition(window_, &work.a, &work.b);
+                // Its reply came after everything the server had sent before it: the pointer
+                // motion up to now is dropped with this one round trip.
+                Pump(true);
             }
             break;
         case RequestKind::SetPosition:
@@ -239,10 +258,7 @@ bool SdlX11Backend::ServeRequest() {
 void SdlX11Backend::MoveWindow(int x, int y) {
     // The window manager moves the window for the rest of this drag.
     if (handedButton_ != 0) return;
-    const unsigned int button = heldButtons_ & (1u << Button1) ? Button1
-                                : heldButtons_ & (1u << Button2) ? Button2
-                                : heldButtons_ & (1u << Button3) ? Button3
-                                                                 : 0;
+    const unsigned int button = HeldButton();
     // Where moves are refused, asking again is no use, and one compositor answers it by
     // putting the window back in the middle of the screen: a move asked for after the
     // handed drag ended (the program takes its events later than they come) is dropped.
@@ -274,7 +290,18 @@ void SdlX11Backend::MoveWindow(int x, int y) {
         movesRefused_ = true;
         if (button == 0) return;
     }
-    // From where the drag began, so that the step just refused is made up too.
+    HandOver(button);
+}
+
+unsigned int SdlX11Backend::HeldButton() const {
+    return heldButtons_ & (1u << Button1)   ? Button1
+           : heldButtons_ & (1u << Button2) ? Button2
+           : heldButtons_ & (1u << Button3) ? Button3
+                                            : 0;
+}
+
+void SdlX11Backend::HandOver(unsigned int button) {
+    // From where the drag began, so that a step just refused is made up too.
     HandMoveToWindowManager(display_, xWindow_, button, pressRootX_, pressRootY_, pressTime_);
     handedButton_ = button;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/core/IdleWait.h"
 #include "platform/core/PassRecord.h"
+#include "platform/sdl_x11/PromptWakeups.h"
 
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
@@ -72,6 +73,7 @@ void SdlX11Backend::OpenWindow(int width, int height) {
         dirtyRows_.Reset(height);
     }
     const Request result = Call(RequestKind::Open, width, height);
+    refreshRate_ = result.ok ? result.a : 0;
     if (!result.ok) {
         std::fprintf(stderr, "tumblix: cannot open the window: %s\n",
                      result.error.empty() ? "the platform thread has stopped" : result.error.c_str());
@@ -162,6 +164,7 @@ void InitialiseWith(const DesktopFeatures& features) {
     // The main thread's pauses are short (1 and 6 ms): let the kernel wake it on time
     // rather than up to its default 50 microseconds late.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    AskForPromptWakeups();
     // Lives for the whole process; the exit handler below stops its thread.
     backend = new SdlX11Backend(features);
     InstallBackend(backend);

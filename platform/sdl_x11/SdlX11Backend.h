@@ -24,7 +24,8 @@
 // (SDL's and X's events to InputEvents), SdlPresenter.cpp (the visible page to the window
 // surface), X11Desktop.cpp (what the desktop shows and what its window manager is asked),
 // DesktopScale.cpp (the scale from the X resource database), SdlKeyTable.cpp (SDL's key
-// positions as scan codes); DesktopFeatures.h switches what goes beyond a plain window.
+// positions as scan codes), PromptWakeups.cpp (the threads' request to the scheduler);
+// DesktopFeatures.h switches what goes beyond a plain window.
 #pragma once
 
 #include <array>
@@ -76,12 +77,15 @@ public:
     double Now() override;
     void Shutdown() override;
     const char* DriverName() const override { return "x11"; }
+    int RefreshRate() const override { return refreshRate_; }
 
 private:
     enum class RequestKind { Idle, Open, GetPosition, SetPosition, Stop };
     // The one slot through which the main thread hands work to the platform thread.
     struct Request {
         RequestKind kind = RequestKind::Idle;
+        // In: the size to open or the position to move to. Out: the position got, or the
+        // opened window's refresh rate in `a`.
         int a = 0;
         int b = 0;
         bool done = false;
@@ -100,6 +104,8 @@ private:
     void DestroyTheWindow();
     bool ServeRequest();
     void MoveWindow(int x, int y);
+    unsigned int HeldButton() const;  // the X button of a drag: the lowest of 1..3 held, or 0
+    void HandOver(unsigned int button);
     void SendQuickMove();
     void EndQuickMoves();
     void WaitForWork(bool timed, Clock::time_point until);
@@ -147,6 +153,8 @@ private:
     QuickMoves quick_;           // guarded by requestLock_
 
     DirtyRows dirtyRows_;  // guarded by PageLock()
+
+    int refreshRate_ = 0;  // main thread: the display's, as the platform thread read it at the last open
 
     std::array<std::atomic<bool>, KeyCodeCount> keys_{};
     std::mutex keyLock_;

@@ -1,5 +1,5 @@
 // Xwayland, the root window's raw events, the no-decoration hint, the window's class, icon
-// and standing, its real position and the move handed to the window manager. Every
+// name, icon and standing, its real position and the move handed to the window manager. Every
 // function here runs on the platform thread.
 #include "platform/sdl_x11/X11Desktop.h"
 
@@ -66,11 +66,15 @@ void AskForNoDecorations(Display* display, Window window) {
     XChangeProperty(display, window, hints, hints, 32, PropModeReplace, reinterpret_cast<unsigned char*>(value), 5);
 }
 
-void DescribeTopLevel(Display* display, Window window, std::span<const std::uint32_t> icon) {
+void DescribeTopLevel(Display* display, Window window, const char* iconName,
+                      std::span<const std::uint32_t> icon) {
     // Named here, not left to the library, which takes the executable's file name.
     char name[] = "tumblix";
     XClassHint classHint{name, name};
     XSetClassHint(display, window, &classHint);
+    // The library sets the window's name but not this one, which pagers and taskbars of
+    // the older kind show.
+    XSetIconName(display, window, iconName);
     // Format 32 goes through Xlib as longs, whatever their width.
     const std::vector<long> words(icon.begin(), icon.end());
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,

@@ -25,9 +25,11 @@ void DeselectRawEventsOnRoot(Display* display);
 void AskForNoDecorations(Display* display, Window window);
 
 // Presents the window to the desktop as the game's own top-level window: its class
-// "tumblix" (what desktops match with the desktop entry), `icon` in the layout of
-// _NET_WM_ICON (WindowIcon.h), and no WM_TRANSIENT_FOR. Before the window is mapped.
-void DescribeTopLevel(Display* display, Window window, std::span<const std::uint32_t> icon);
+// "tumblix" (what desktops match with the desktop entry), `iconName` as the name shown for
+// it while iconified (WM_ICON_NAME), `icon` in the layout of _NET_WM_ICON (WindowIcon.h),
+// and no WM_TRANSIENT_FOR. Before the window is mapped.
+void DescribeTopLevel(Display* display, Window window, const char* iconName,
+                      std::span<const std::uint32_t> icon);
 
 // Where the window's top-left pixel really is on the desktop, as the server knows it.
 bool RealPosition(Display* display, Window window, int& x, int& y);

@@ -25,7 +25,9 @@ from xharness import HarnessError, XServer
 OUTER_WIDTH, OUTER_HEIGHT = 1600, 1000
 # The compositor's output inside the outer screen.
 OUTPUT_WIDTH, OUTPUT_HEIGHT = 1200, 800
-START_TIMEOUT = 15.0
+# A desktop that has not started by then counts as unavailable here: far beyond the second or
+# two they take, so that a busy machine does not skip one.
+START_TIMEOUT = 60.0
 
 
 class Unavailable(Exception):
@@ -202,7 +204,7 @@ class Desktop:
 
         def answers():
             return subprocess.run(["xwininfo", "-root"], env=inner.env(), stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL, timeout=5).returncode == 0
+                                  stderr=subprocess.DEVNULL, timeout=xharness.DEFAULT_TIMEOUT).returncode == 0
         self.wait_for(answers, f"answer from its Xwayland on {display}")
         self.inner = inner
         self.origin = self.wait_for(self.output_origin, "output window in the outer screen")

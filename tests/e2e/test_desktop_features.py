@@ -4,7 +4,7 @@ handing refused drags to the window manager, scaling for the desktop's dpi) must
 nothing a player sees on plain X at 96 dpi. Each test plays one scripted session at once
 on two identical X servers: on one the game, on the other the same game built with all of
 those features switched off (tests/tumblix_plain_desktop). Both start in the same second,
-so they deal the same board. After every step the two windows must show the same page at
+so they deal the same board (the pair is started again until they do). After every step the two windows must show the same page at
 the same place, and in the end both must end alike.
 """
 
@@ -31,8 +31,13 @@ INTRO_SECONDS = 2.0
 # (longer than a frame of the turn animation or of a held button's repeat, if any).
 STILL_SECONDS = 0.4
 # How long two settled windows that differ may take to agree: on a loaded machine a window
-# may rest for a moment before an event's effect shows.
-AGREE_SECONDS = 1.0
+# may rest for a moment before an event's effect shows. Only a guard against windows that
+# never agree: the comparison ends as soon as they do.
+AGREE_SECONDS = 30.0
+# Starts of the pair that may deal two boards before the test gives up: each try aims both
+# seeds at the middle of a second, so only a machine that stalls one game for half a second
+# more than the other misses.
+START_TRIES = 10
 TITLE_POINT = (60, 10)
 BUTTON_CENTRE = (120, 268)
 CLOSE_CENTRE = (224, 10)
@@ -46,11 +51,10 @@ class Run:
         self.x = desktop.outer
         self.grabber = Grabber(self.x.display)
         self.process = Program(self.x, [built(program)], cwd=xharness.source_dir)
-        try:
-            self.window = self.x.find_window(self.process.pid)
-        except HarnessError:
-            self.stop()
-            raise
+        self.window = None
+
+    def find_window(self):
+        self.window = self.x.find_window(self.process.pid)
 
     def stop(self):
         self.process.stop()
@@ -98,7 +102,7 @@ def drive(runs, chain):
 
     def one(run):
         try:
-            run.x.xdotool(*chain, timeout=30)
+            run.x.xdotool(*chain)
         except HarnessError as error:
             errors.append(error)
     threads = [threading.Thread(target=one, args=(run,)) for run in runs]
@@ -194,31 +198,42 @@ class FeaturesCase(unittest.TestCase):
             self.stop_desktops()
 
     def start_pair(self):
-        """Starts the game and its featureless twin in the same whole second, so that both
-        seed their generators alike, and waits for the first board; tries again when a
-        second's edge fell between them."""
+        """Starts the game and its featureless twin at once, so that both seed their
+        generators in the same whole second and deal alike, and waits for the first board;
+        starts them again when a second's edge fell between their seeds."""
         oracle = gamemodel.Oracle(built("tests/tumblix_board_oracle"))
         pictures = gamemodel.Pictures(xharness.source_dir, oracle)
-        for _ in range(3):
-            # Early in a second, both windows open (and seed) well before the next.
-            time.sleep(1.05 - math.modf(time.time())[0])
+        frames = {}  # the first frame of each seed that came into question: seed
+
+        def seeds_until_now(started):
+            # The game seeds its generator with the whole seconds just after its window opens.
+            for seed in range(math.floor(started) - 1, math.floor(time.time()) + 2):
+                if seed not in frames.values():
+                    frames[tuple(pictures.main_loop_frame(oracle.deals(seed)[0][0]))] = seed
+        opening = 0.05  # how long the windows took to open on the last try, seconds
+        for _ in range(START_TRIES):
+            # Both seeds in the middle of a second, as far as the last try tells.
+            time.sleep((0.5 - opening - time.time()) % 1.0)
             started = time.time()
             self.runs = [Run(d, p) for d, p in zip(self.desktops, (FEATURES_ON, FEATURES_OFF))]
-            seeds = range(math.floor(started) - 1, math.floor(time.time()) + 2)
-            frames = {tuple(pictures.main_loop_frame(oracle.deals(seed)[0][0])): seed for seed in seeds}
+            for run in self.runs:
+                run.find_window()
+            opening = time.time() - started
             dealt = []
             for run in self.runs:
                 def shown(run=run):
+                    seeds_until_now(started)
                     at, picture = run.look()
                     return frames.get(picture)
                 dealt.append(xharness.wait_until(shown, INTRO_SECONDS + xharness.DEFAULT_TIMEOUT, 0.02,
                                                  f"the first deal drawn by {run.program}"))
             if dealt[0] == dealt[1]:
                 return
+            print(f"\nthe two games seeded with {dealt[0]} and {dealt[1]}: starting them again", flush=True)
             for run in self.runs:
                 run.stop()
             self.runs = []
-        raise HarnessError("the two games never started within the same second")
+        raise HarnessError(f"the two games never started within the same second in {START_TRIES} tries")
 
     def same_for_both(self, what):
         on, off = agreeing(self.runs)

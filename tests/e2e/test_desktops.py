@@ -19,6 +19,7 @@ import unittest
 sys.dont_write_bytecode = True  # the source tree stays as checked out
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktops  # noqa: E402
+from busycores import BusyCores  # noqa: E402
 import gamemodel  # noqa: E402
 import xharness  # noqa: E402
 from gamemodel import HEIGHT, WIDTH  # noqa: E402
@@ -29,8 +30,9 @@ from xharness import HarnessError, Program, built  # noqa: E402
 INTRO_SECONDS = 2.0
 # Where the title bar is pressed: the drag zone, away from the title and the close box.
 TITLE_POINT = (60, 10)
-# Compositors may animate a window into place; moves must have settled within this.
-SETTLE_SECONDS = 5.0
+# Compositors may animate a window into place; a window polled for this long without
+# getting there never will (a guard against a hang, far beyond the animations' length).
+SETTLE_SECONDS = 30.0
 # A hand's drag: small motions on the title bar before the press (offsets from the grab
 # point), then fast even steps.
 HAND_MOTIONS = [(-6, 3), (-3, 1)]
@@ -287,31 +289,35 @@ class DesktopCase(unittest.TestCase):
 
 
 class DragTests:
-    """Dragging the title bar on one desktop."""
+    """Dragging the title bar on one desktop, with every core kept busy by other work: the
+    window must land where it lands on an idle machine."""
 
     def test_the_title_bar_drags_the_window_with_the_pointer_twice(self):
         scene = self.start_game()
         start = scene.locate()
         print(f"{self.desktop.name}: the window opened at {start} on the outer screen, undecorated", flush=True)
-        # Moves that keep the window well inside the compositor's output, so that no
-        # desktop has a reason to hold it back: the window must land exactly.
-        scene.check_drag([(12, 4), (30, 15), (55, 28), (90, 44), (121, 57), (123, 58)], "the first drag")
-        # The second drag starts from where the window really is; a program that kept
-        # a wrong idea of its position would jump.
-        scene.check_drag([(-10, 6), (-40, 20), (-75, 31), (-97, 40)], "the second drag")
+        with BusyCores():
+            # Moves that keep the window well inside the compositor's output, so that no
+            # desktop has a reason to hold it back: the window must land exactly.
+            scene.check_drag([(12, 4), (30, 15), (55, 28), (90, 44), (121, 57), (123, 58)], "the first drag")
+            # The second drag starts from where the window really is; a program that kept
+            # a wrong idea of its position would jump.
+            scene.check_drag([(-10, 6), (-40, 20), (-75, 31), (-97, 40)], "the second drag")
 
     def test_hand_drags_land_from_the_first_and_after_a_jump_and_press(self):
         scene = self.start_game()
         scene.locate()
         bound = getattr(self.desktop, "hand_drag_bound", 1)
-        for number, moved in enumerate(HAND_DRAGS, 1):
-            # The last one presses straight after a jump onto the grab point.
-            motion_first = number < len(HAND_DRAGS)
-            before = (scene.left, scene.top)
-            target = scene.hand_drag(moved, motion_first)
-            what = f"hand drag {number} by {moved}" + ("" if motion_first else ", pressed straight after a jump")
-            where = scene.check_near(target, bound, f"{what}, from {before}")
-            print(f"{self.desktop.name}: {what}: off by {(where[0] - target[0], where[1] - target[1])}", flush=True)
+        with BusyCores():
+            for number, moved in enumerate(HAND_DRAGS, 1):
+                # The last one presses straight after a jump onto the grab point.
+                motion_first = number < len(HAND_DRAGS)
+                before = (scene.left, scene.top)
+                target = scene.hand_drag(moved, motion_first)
+                what = f"hand drag {number} by {moved}" + ("" if motion_first else ", pressed straight after a jump")
+                where = scene.check_near(target, bound, f"{what}, from {before}")
+                print(f"{self.desktop.name}: {what}: off by {(where[0] - target[0], where[1] - target[1])}",
+                      flush=True)
 
 
 class XwaylandTests:

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """End-to-end tests of the real game (B/tumblix, run in the source folder so that it finds
 Res/) in a private X server without a window manager, played with xdotool like a person
-and checked against whole-window pictures worked out from the drawing rules
-(gamemodel.py). The dealt board is known from the clock: the game seeds its generator
-with the whole seconds at its start, so the test tries the seconds around the start and
-keeps the one whose deal is on the screen.
+(drags at a mouse's own rates with moves through the X test extension, xclient.py) and
+checked against whole-window pictures worked out from the drawing rules (gamemodel.py).
+The dealt board is known from the clock: the game seeds its generator with the whole
+seconds at its start, so the test tries the seconds around the start and keeps the one
+whose deal is on the screen.
 """
 
 import math
@@ -36,8 +37,12 @@ RESTING_POINT = (10, 250)
 BUTTON_CENTRE = (120, 268)
 # X buttons 1, 3, 2 are the game's codes 1, 2, 4.
 X_BUTTON = {1: 1, 2: 3, 4: 2}
+# A title-bar drag of this many one-pixel steps.
+DRAG_STEPS = 600
 # The icon sizes the window shows to the desktop, in the order of its icon property.
 WINDOW_ICON_SIZES = (48, 64, 128)
+# The predefined atom of X's Latin-1 text type.
+XA_STRING = 31
 
 
 
@@ -49,7 +54,8 @@ class Game:
         self.grabber = grabber
         self.pictures = pictures
         self.oracle = oracle
-        self.left, self.top = LEFT, TOP
+        # Centred on the server's screen.
+        self.left, self.top = (server.width - WIDTH) // 2, (server.height - HEIGHT) // 2
         started = time.time()
         self.process = Program(server, [built("tumblix")], cwd=xharness.source_dir)
         self.window = server.find_window(self.process.pid)
@@ -142,10 +148,11 @@ class Game:
 class GameCase(unittest.TestCase):
     """A private X server for the class, and a fresh game for each test."""
     server = None
+    screen = (xharness.SCREEN_WIDTH, xharness.SCREEN_HEIGHT)
 
     @classmethod
     def setUpClass(cls):
-        cls.server = XServer().start()
+        cls.server = XServer(*cls.screen).start()
         # SDL states "no decorations" in this hint only when the server knows its atom.
         cls.server.intern_atom("_MOTIF_WM_HINTS")
         cls.grabber = Grabber(cls.server.display)
@@ -368,11 +375,76 @@ class GameTest(GameCase):
         game.wait_for(game.frame(), "a new board from the continuing generator, and Reset")
 
 
+class DragRateTest(GameCase):
+    """Title-bar drags of one-pixel steps made through the test extension, as a mouse
+    makes them: at an ordinary rate and at the rates of gaming mice, far more moves a
+    second than the main loop takes events (one a pass). The screen is wide enough for
+    the pointer to go the whole way."""
+    screen = (1600, xharness.SCREEN_HEIGHT)
+
+    def test_a_drag_lands_exactly_at_any_pointer_rate(self):
+        game = self.game
+        game.wait_for_board()
+        # To and fro along the title bar: (moves a second, x of each step).
+        with xclient.Connection(self.server.display) as pointer:
+            for rate, step in [(250, 1), (2000, -1), (8000, 1)]:
+                with self.subTest(rate=rate):
+                    self.drag(game, pointer, rate, step)
+
+    def drag(self, game, pointer, rate, step):
+        origin = game.position()
+        sx, sy = game.desktop(60, 10)
+        pointer.fake_motion(sx, sy)
+        pointer.fake_button(1, True)
+        # The drag's first move is judged by the server before the rest go out without
+        # waiting; motion read meanwhile counts only in a later move, so the fast moves
+        # start once the window has made that first step.
+        pointer.fake_motion(sx + step, sy)
+        first = (origin[0] + step, origin[1])
+        xharness.wait_until(lambda: game.position() == first, message=lambda: f"the drag's first step to "
+                            f"{first}, the window at {game.position()}")
+        reached = self.paced_moves(pointer, [(sx + step * k, sy) for k in range(2, DRAG_STEPS + 1)], rate)
+        pointer.fake_button(1, False)
+        target = (origin[0] + step * DRAG_STEPS, origin[1])
+        print(f"drag at {rate} moves a second: the driver sent them at {reached:.0f} a second")
+        try:
+            xharness.wait_until(lambda: game.position() == target, message=lambda: f"the window "
+                                f"{DRAG_STEPS} px away at {target}, not at {game.position()}, after "
+                                f"{DRAG_STEPS} steps of 1 px at {rate} moves a second")
+        finally:
+            game.left, game.top = game.position()  # where the next drag starts
+        # Once the pointer moves on alone, every event of the drag has been taken.
+        game.point(150, 150)
+        game.wait_for(game.frame(), f"the highlight after the drag at {rate} a second, the window at "
+                      f"{game.position()}")
+        self.assertEqual(game.position(), target, f"{DRAG_STEPS} steps of 1 px at {rate} moves a second")
+        if reached < 0.75 * rate:
+            self.skipTest(f"the drag at {rate} moves a second landed exactly, but the driver reached only "
+                          f"{reached:.0f} moves a second on this machine")
+
+    @staticmethod
+    def paced_moves(pointer, points, rate):
+        """Sends each point's move at its moment on the clock, `rate` a second; returns the
+        rate the moves went out at."""
+        begun = time.monotonic()
+        for k, (x, y) in enumerate(points):
+            due = begun + k / rate
+            while True:
+                left = due - time.monotonic()
+                if left <= 0:
+                    break
+                if left > 0.001:
+                    time.sleep(left - 0.0005)  # the rest in a spin: a sleep overshoots
+            pointer.fake_motion(x, y)
+        took = time.monotonic() - begun
+        return (len(points) - 1) / took if took > 0 else math.inf
+
+
 class WindowTest(unittest.TestCase):
     """What the game's window tells the desktop, on a server where no window manager has
     run yet (nothing has made the no-decoration hint's atom known)."""
 
-    def test_the_window_is_a_top_level_of_class_tumblix_with_the_icon_files_as_its_icon(self):
+    def test_the_window_is_a_top_level_of_class_tumblix_named_tumblix_with_the_icon_files_as_its_icon(self):
         server = XServer().start()
         game = None
         try:
@@ -382,7 +454,12 @@ class WindowTest(unittest.TestCase):
                 icon = connection.property(window, "_NET_WM_ICON")
                 window_class = connection.property(window, "WM_CLASS")
                 transient_for = connection.property(window, "WM_TRANSIENT_FOR")
+                name = connection.property(window, "WM_NAME")
+                # Asked for as a STRING: a property of another type reads back empty.
+                icon_name = connection.property(window, "WM_ICON_NAME", kind=XA_STRING)
             self.assertEqual(bytes(window_class or []), b"tumblix\0tumblix\0", "WM_CLASS")
+            self.assertEqual(bytes(name or []), b"Tumblix", "WM_NAME")
+            self.assertEqual(bytes(icon_name or []), b"Tumblix", "WM_ICON_NAME, the name while iconified")
             self.assertIsNone(transient_for, "a top-level window is no one's transient")
             self.assertIsNotNone(icon, "the window has an icon")
             icon = [word & 0xFFFFFFFF for word in icon]  # Xlib widens the 32-bit words with their sign

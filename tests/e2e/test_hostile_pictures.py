@@ -3,9 +3,12 @@
 picture files and each hostile form (malformed BMPs of many kinds, a directory, a FIFO,
 an unreadable file, a 2 GiB sparse file, symlink loops, a device), the game is started
 in a private X server from a folder whose Res/ holds the good pictures with that one file
-replaced. Every start must reach the main loop within START_LIMIT seconds, and Esc must
-end the game with status 0. The cases run in parallel, one game per X server at a time,
-since Esc goes to the window under the pointer and games on one server would overlap."""
+replaced. Every start must reach the main loop in no more than START_RATIO times the
+median start of the same game with its standard pictures, started among the hostile cases
+on the same servers in the same run (no hang and no slow path, on an idle machine as on a
+busy one), and Esc must end the game with status 0. The cases run in parallel, one game per
+X server at a time, since Esc goes to the window under the pointer and games on one server
+would overlap."""
 
 import os
 import queue
@@ -29,8 +32,16 @@ from xharness import HarnessError, Program, XServer, built  # noqa: E402
 PICTURES = ("bg.bmp", "emblem.bmp", "Victory.bmp")
 WIDTH, HEIGHT = 240, 290
 SCREEN = 400            # room for the window; a small screen keeps each X server small
-START_LIMIT = 5.0       # seconds from the process start to the main loop's first frame
-EXIT_LIMIT = 5.0        # seconds from Esc to the exit
+# A start (from the process start to the main loop's first frame) may take this many times
+# the median start with the standard pictures: a hostile picture may cost at most about
+# one more start, where a slow path (reading the 2 GiB file, converting a huge picture)
+# costs many; starts made side by side on a busy machine differ by a third or so.
+START_RATIO = 2.0
+# Starts with the standard pictures, spread evenly over the run.
+STANDARD_STARTS = 12
+# Only a guard against a hang: a start or an exit that has not come by then never will.
+# It is far beyond what a sanitizer build on a machine with every core busy needs.
+HANG_SECONDS = 120.0
 INTRO_SECONDS = 2.0     # 100 frames of 20 ms before the main loop
 
 # Window pixels that only the main loop draws: the board's gradient, whose row y has the
@@ -225,6 +236,10 @@ def malformed_form(name, data, loads_nothing):
     return Form(name, lambda path, good: write_bytes(path, data), loads_nothing)
 
 
+# The picture the game comes with, in its place: the start every other is measured by.
+STANDARD = [Form(f"standard-{k}", write_bytes, None) for k in range(1, STANDARD_STARTS + 1)]
+
+
 FORMS = [malformed_form(name, data, nothing) for name, (data, nothing) in MALFORMED.items()] + [
     Form("directory", lambda path, good: os.mkdir(path), True),
     Form("fifo", lambda path, good: os.mkfifo(path), True),
@@ -369,7 +384,7 @@ def run_case(server, picture, form, good_pictures, game):
 
         started = time.monotonic()
         program = Program(server, argv, cwd=folder)
-        window = server.find_window(program.pid, timeout=START_LIMIT)
+        window = server.find_window(program.pid, timeout=HANG_SECONDS)
 
         def main_loop_shown():
             if not program.running():
@@ -381,13 +396,11 @@ def run_case(server, picture, form, good_pictures, game):
             if all(shot.pixel(x, y) == rgb for (x, y), rgb in MAIN_LOOP_PIXELS.items()):
                 return shot
             return None
-        # The intro alone takes two seconds. Polled a little past the limit, so that a slow
-        # start is reported with its time.
+        # The intro alone takes two seconds. The start's length is judged once every case
+        # has run, against the starts with the standard pictures.
         time.sleep(max(0.0, started + INTRO_SECONDS - time.monotonic()))
-        shot = xharness.wait_until(main_loop_shown, START_LIMIT + 3.0, 0.03, "the main loop's first frame")
+        shot = xharness.wait_until(main_loop_shown, HANG_SECONDS, 0.03, "the main loop's first frame")
         outcome.start_seconds = time.monotonic() - started
-        if outcome.start_seconds >= START_LIMIT:
-            raise HarnessError(f"the start took {outcome.start_seconds:.2f} s")
 
         if picture == "bg.bmp":
             got = shot.pixel(*TILE_PIXEL)
@@ -401,7 +414,7 @@ def run_case(server, picture, form, good_pictures, game):
                 raise HarnessError(f"tile pixel is 0x{got:06X}, expected 0x{want:06X}")
 
         server.xdotool("keydown", "Escape", "sleep", 0.1, "keyup", "Escape")
-        status = program.wait_exit(EXIT_LIMIT)
+        status = program.wait_exit(HANG_SECONDS)
         if status != 0:
             raise HarnessError(f"exit status {status}; stderr: {program.stderr()[-2000:]}")
         program.assert_clean_stderr()
@@ -423,7 +436,23 @@ def remove_folder(folder):
     shutil.rmtree(folder, ignore_errors=True)
 
 
-CASES = [(picture, form) for picture in PICTURES for form in FORMS]
+def interleaved(cases, standard):
+    """`cases` with the `standard` ones spread evenly among them, the first at the start."""
+    out = list(cases)
+    step = len(out) / len(standard)
+    for k in reversed(range(len(standard))):
+        out.insert(round(k * step), standard[k])
+    return out
+
+
+CASES = interleaved([(picture, form) for picture in PICTURES for form in FORMS],
+                    [(PICTURES[k % len(PICTURES)], form) for k, form in enumerate(STANDARD)])
+
+
+def median(values):
+    ordered = sorted(values)
+    middle = len(ordered) // 2
+    return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
 
 
 class HostilePictures(unittest.TestCase):
@@ -431,6 +460,7 @@ class HostilePictures(unittest.TestCase):
 
     outcomes = {}
     unprivileged_skipped = None
+    standard_start = None  # the median start with the standard pictures, seconds
 
     @classmethod
     def setUpClass(cls):
@@ -474,9 +504,16 @@ class HostilePictures(unittest.TestCase):
         while not servers.empty():
             servers.get().stop()
         starts = [o.start_seconds for o in cls.outcomes.values() if o.start_seconds is not None]
+        standard_names = {form.name for form in STANDARD}
+        standard = [o.start_seconds for (_, name), o in cls.outcomes.items()
+                    if name in standard_names and o.start_seconds is not None]
+        if standard:
+            cls.standard_start = median(standard)
         if starts:
             print(f"{len(cases)} starts on {count} X servers in {time.monotonic() - started:.1f} s; "
-                  f"start to main loop {min(starts):.2f} to {max(starts):.2f} s")
+                  f"start to main loop {min(starts):.2f} to {max(starts):.2f} s, with the standard pictures "
+                  f"{min(standard or [0]):.2f} to {max(standard or [0]):.2f} s (median "
+                  f"{cls.standard_start or 0:.2f} s)")
 
     def check(self, picture, form):
         if form.unprivileged and self.unprivileged_skipped:
@@ -485,6 +522,10 @@ class HostilePictures(unittest.TestCase):
         self.assertIsNotNone(outcome, "the case did not run")
         if outcome.failure:
             self.fail(outcome.failure)
+        self.assertIsNotNone(self.standard_start, "no start with the standard pictures reached the main loop")
+        self.assertLessEqual(outcome.start_seconds, START_RATIO * self.standard_start,
+                             f"the start took {outcome.start_seconds:.2f} s, more than {START_RATIO:g} times the "
+                             f"median start with the standard pictures in this run ({self.standard_start:.2f} s)")
 
 
 def _add_test(picture, form):

@@ -35,8 +35,9 @@ OUTSIDE_SWITCHES = 3
 PLATFORM_THREAD = "sdl-x11"
 # A sanitizer's runtime adds threads of its own that wake on a timer.
 SANITIZER_RUNTIMES = ("libtsan", "libasan")
-# The error path has nothing to wait for; a game that hangs instead is found out in this.
-ERROR_EXIT_SECONDS = 5.0
+# The error path has nothing to wait for; a game that hangs instead is found out in this
+# (far beyond the fraction of a second the exit takes, on a busy machine too).
+ERROR_EXIT_SECONDS = 60.0
 
 
 class IdleTest(GameCase):

@@ -393,14 +393,13 @@ def PlayAndCheckBackground(command, cwd, tilePath):
         # The pointer waits outside the window, so no block lights up.
         server.mousemove(5, 5)
         game = Program(server, command, cwd=cwd)
-        window = server.find_window(game.pid, timeout=20)
+        window = server.find_window(game.pid)
         info = server.window_info(window)
         assert (info["width"], info["height"]) == (WindowWidth, WindowHeight), \
             f"window {info['width']} x {info['height']}"
         left, top = info["x"] + info["border"], info["y"] + info["border"]
         # The intro blends in for about two seconds before the first frame of play.
-        server.wait_for_pixels({(left + x, top + y): rgb for (x, y), rgb in expected.items()},
-                               timeout=20)
+        server.wait_for_pixels({(left + x, top + y): rgb for (x, y), rgb in expected.items()})
         server.mousemove(left + WindowWidth // 2, top + WindowHeight - 2)
         server.xdotool("keydown", "Escape", "sleep", 0.1, "keyup", "Escape")
         status = game.wait_exit()

@@ -171,10 +171,11 @@ class SdlDemoTest(unittest.TestCase):
 
     def test_press_within_249_ms_is_a_double_click(self):
         mark = self.point_into_window()
-        # xdotool adds 0 to 4 ms between commands: 200 ms stays within the rule, and
-        # 260 ms is beyond it.
-        self.x.xdotool("mousedown", 1, "mouseup", 1, "sleep", 0.2, "mousedown", 1, "mouseup", 1, "sleep", 0.6,
-                       "mousedown", 3, "mouseup", 3, "sleep", 0.26, "mousedown", 3, "mouseup", 3)
+        # The server stamps each press when it takes it, which a busy machine may delay by
+        # tens of milliseconds either way: 100 ms stays well within the rule, and 400 ms well
+        # beyond it (the edge itself is a unit test's).
+        self.x.xdotool("mousedown", 1, "mouseup", 1, "sleep", 0.1, "mousedown", 1, "mouseup", 1, "sleep", 0.6,
+                       "mousedown", 3, "mouseup", 3, "sleep", 0.4, "mousedown", 3, "mouseup", 3)
         self.demo.wait_for_lines(["press 1", "release 1", "double 1", "release 1",
                                   "press 2", "release 2", "press 2", "release 2"], mark)
 
@@ -198,10 +199,12 @@ class SdlDemoTest(unittest.TestCase):
 
     def test_a_key_press_ends_a_long_sleep_early(self):
         mark = self.point_into_window()
-        # S starts a 3 s sleep; its own release is no press, the A 300 ms later is.
+        # S starts a 3 s sleep; its own release is no press, the A 300 ms later is. A sleep
+        # ended by the release would last a few milliseconds, and one not ended early 3 s:
+        # the bounds keep far from both, as a busy machine may take either key late.
         self.x.xdotool("key", "s", "sleep", 0.3, "key", "a")
         _, slept = self.demo.wait_for_line(r"slept (\d+)", mark)
-        self.assertTrue(280 <= int(slept.group(1)) < 2000, f"slept {slept.group(1)} ms, not about 300")
+        self.assertTrue(100 <= int(slept.group(1)) < 2000, f"slept {slept.group(1)} ms, not about 300")
 
     # ---- Window manager and window position ---------------------------------------
 

@@ -1,9 +1,10 @@
 """A minimal X client of the tests' own, over ctypes on libX11 (with libXrandr and libXi
-for names, libXtst for pointer moves): a toplevel window of its own with its events and
-their arrival times, its geometry as the server reports it, the window-manager messages a
-program sends, pointer moves made as a device makes them, and what the server tells about
-itself (RandR output names, input device names, the resource database on the root window).
-The idle test moves the pointer with it as a device would; the desktop probe
+for names, libXtst for pointer moves and buttons): a toplevel window of its own with its
+events and their arrival times, its geometry as the server reports it, the window-manager
+messages a program sends, pointer moves and buttons made as a device makes them, and what
+the server tells about itself (RandR output names, input device names, the resource
+database on the root window). The idle test moves the pointer with it as a device would,
+and the game test drags with it at a mouse's own rates; the desktop probe
 (tools/desktop-probe) uses it to find out by experiment what a window manager does with a
 program's requests.
 Standard library only.
@@ -157,6 +158,7 @@ _xrr.XRRFreeOutputInfo.argtypes = [ctypes.POINTER(XRROutputInfo)]
 _xrr.XRRFreeScreenResources.argtypes = [ctypes.POINTER(XRRScreenResources)]
 _xtst = _lib("Xtst", "libXtst.so.6")
 _xtst.XTestFakeMotionEvent.argtypes = [_p, _i, _i, _i, _w]
+_xtst.XTestFakeButtonEvent.argtypes = [_p, _u, _i, _w]
 _xi = _lib("Xi", "libXi.so.6")
 _xi.XListInputDevices.restype = ctypes.POINTER(XDeviceInfo)
 _xi.XListInputDevices.argtypes = [_p, ctypes.POINTER(_i)]
@@ -243,6 +245,12 @@ class Connection:
         device does: the server makes the raw input events of the move too (a warp, as
         xdotool makes, does not)."""
         _xtst.XTestFakeMotionEvent(self.dpy, -1, x, y, CurrentTime)
+        _x.XFlush(self.dpy)
+
+    def fake_button(self, button, down):
+        """Presses or releases X pointer button `button` through the test extension, in
+        order with this connection's moves."""
+        _xtst.XTestFakeButtonEvent(self.dpy, button, 1 if down else 0, CurrentTime)
         _x.XFlush(self.dpy)
 
     # ---- Windows -------------------------------------------------------------------------

@@ -18,7 +18,10 @@ import time
 import traceback
 import unittest
 
-DEFAULT_TIMEOUT = 10.0
+# Every wait ends as soon as what it waits for comes, within a second or two on an idle
+# machine; the limit only ends a wait that would otherwise hang, so it lies far beyond what a
+# sanitizer build needs on a machine with every core busy.
+DEFAULT_TIMEOUT = 60.0
 # The exit status of a run in which every case was skipped: ctest's SKIP_RETURN_CODE for
 # these tests (cmake/PythonTests.cmake), so it lists them as not run.
 SKIPPED = 77

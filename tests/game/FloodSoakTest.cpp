@@ -103,13 +103,18 @@ void ExpectSoundEnd(const PuzzleGame& game) {
 // ---- Flood ------------------------------------------------------------------------
 
 // Event number `fromEnd` (0 = the last) of the flood. The newest 127, which survive, sweep
-// over the board to block 9 and press it with the right button; the older ones are moves
-// on the board, presses, releases and double clicks of all buttons, and leaves.
+// over the board to block 9 and press it with the right button, each move kept apart from
+// the next by an entry (which the game ignores), as moves in a row merge into one; the
+// older ones are moves on the board, presses, releases and double clicks of all buttons,
+// and leaves.
 InputEvent FloodEvent(int fromEnd, std::mt19937& random) {
     constexpr int Buttons[3] = {platform::ButtonLeft, platform::ButtonRight, platform::ButtonMiddle};
     if (fromEnd == 0) return Press(platform::ButtonRight);
     if (fromEnd == 1) return Move(harness::BlockCentre(9).x, harness::BlockCentre(9).y);
-    if (fromEnd < QueueBound) return Move(20 + fromEnd, 43 + fromEnd / 2);
+    if (fromEnd < QueueBound) {
+        if (fromEnd % 2 == 0) return {platform::EventPointerEntered, 0, 0, 0, 0};
+        return Move(20 + fromEnd, 43 + fromEnd / 2);
+    }
     const int button = Buttons[std::uniform_int_distribution<int>(0, 2)(random)];
     switch (std::uniform_int_distribution<int>(0, 5)(random)) {
         case 0:

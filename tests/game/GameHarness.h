@@ -177,6 +177,8 @@ constexpr Point OnButton{120, 268};
 // The real game on the headless backend. Events are queued before it starts; they wait
 // through the intro and the main loop takes one a pass, so the copy that ends each
 // event's pass is known: the intro's 100, one a pass, and 96 more in a pass that turns.
+// A move queued right after a move merges into it, so a script keeps another event
+// between two moves.
 class GameRun {
 public:
     explicit GameRun(double clock = 1700000000.5) { backend.SetClock(clock); }

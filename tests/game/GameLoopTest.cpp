@@ -1,7 +1,9 @@
 // The real game on the headless backend, driven by queued events: turns from hover and
-// press, the button's reset and new deal, the win, the two ways out, missing pictures.
+// press, the button's reset and new deal, the win, the two ways out, missing pictures,
+// moves that come faster than the passes take them.
 #include <cstring>
 
+#include "platform/core/EventQueue.h"
 #include "tests/game/BoardModel.h"
 #include "tests/game/GameHarness.h"
 
@@ -164,6 +166,56 @@ TEST_F(GameLoop, CloseBoxEndsTheProcessWithStatusZero) {
             run.Play(run.Copies() + 5);
         },
         ::testing::ExitedWithCode(0), "^intro over\n$");
+}
+
+// A press made during the intro with a thousand moves after it, far more than the queue
+// holds: the moves merge, so the press is taken once the main loop runs, on the block the
+// pointer was over, and the hover then follows the pointer to where it came to rest.
+TEST_F(GameLoop, APressDuringTheIntroIsTakenBehindAThousandMoves) {
+    constexpr harness::Point Pressed = BlockCentre(5), Rest = BlockCentre(9);
+    std::size_t queued = 0;
+    run.backend.At(harness::IntroCopies / 2, [&] {
+        run.backend.Move(Pressed.x, Pressed.y);
+        run.backend.Press(platform::ButtonLeft);
+        // Over the whole board, blocks 1 to 9, and the title bar.
+        for (int i = 1; i < 1000; ++i) run.backend.Move(30 + i % 180, 5 + (i * 7) % 240, 1, -2);
+        run.backend.Move(Rest.x, Rest.y, 1, -2);
+        queued = platform::TheEventQueue().Size();
+    });
+    // After the intro: a pass takes the move, one the press and its turn, one the moves, and
+    // one draws the hover they leave.
+    run.Play(harness::IntroCopies + 1 + (1 + harness::TurnFrames) + 1 + 1);
+
+    EXPECT_EQ(queued, 3u);
+    model::Cells expected = FirstDeal();
+    model::Turn(expected, 5, platform::ButtonLeft);
+    EXPECT_EQ(run.game->cells, expected);
+    EXPECT_EQ(run.TurnSleeps(), harness::TurnFrames);
+    EXPECT_EQ(run.game->hoverBlock, 9);
+    EXPECT_EQ(run.game->frameWindow->mouseX, Rest.x);
+    EXPECT_EQ(run.game->frameWindow->mouseY, Rest.y);
+    EXPECT_EQ(run.game->lastEvent.dx, 1000);
+    EXPECT_EQ(run.game->lastEvent.dy, -2000);
+}
+
+// A drag whose moves all come within one pass: the window goes the whole way, in one step.
+TEST_F(GameLoop, ADragFasterThanThePassesLandsExactly) {
+    run.Move({60, 12});  // the title bar
+    const int pressed = run.Press(platform::ButtonLeft, false);
+    int fromX = 0, fromY = 0, setsBefore = 0;
+    run.backend.At(pressed, [&] {
+        fromX = run.backend.WindowX();
+        fromY = run.backend.WindowY();
+        setsBefore = run.backend.PositionSets();
+        for (int i = 0; i < 1000; ++i) run.backend.Move(60, 12, 1, i % 2 == 0 ? -1 : 0);
+        run.backend.Release();
+    });
+    run.Play(pressed + 3);
+
+    EXPECT_EQ(run.backend.WindowX(), fromX + 1000);
+    EXPECT_EQ(run.backend.WindowY(), fromY - 500);
+    EXPECT_EQ(run.backend.PositionSets() - setsBefore, 1);
+    EXPECT_EQ(run.game->frameWindow->dragging, 0);
 }
 
 TEST(GameWithoutPictures, RunsWithMagentaTiles) {

@@ -6,7 +6,8 @@
 // sessions
 // hold moves, presses, releases and double clicks of every button, leaves, drags of the
 // title bar, clicks on the button, turns played back to a win with New after it, and idle
-// stretches of up to a second and a half; events come on a clock of slept milliseconds.
+// stretches of up to a second and a half; events come on a clock of slept milliseconds,
+// and a move that comes while a move is still queued merges into it, in both runs alike.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -161,7 +162,8 @@ struct Shown {
 
 struct Record {
     std::vector<Shown> pages;          // every page shown, in order, each once
-    std::vector<State> states;         // after every event
+    std::vector<State> states;         // after every event taken
+    long long merged = 0;              // scripted moves that merged into a queued move
     int copies = 0;
     long long turnSleeps = 0, introSleeps = 0, passSleeps = 0;
     long long repeated = 0, damaged = 0;  // passes the record found the same as the last, and carried out in part
@@ -182,22 +184,33 @@ Record Play(const std::vector<Scheduled>& script, long long endMs, bool shortcut
     backend.SetClock(Clock);
     backend.SetIdleWait(shortcuts);
     platform::SetPassRecordEnabled(shortcuts);
-    for (const Scheduled& s : script) backend.AtSleptMs(s.atMs, [&backend, e = s.event] { backend.Push(e); });
+    Record record;
+    // Events the queue holds or held as events of their own: a push that leaves its size
+    // as it was merged (the script keeps far below the bound).
+    std::size_t queued = 0;
+    for (const Scheduled& s : script) {
+        backend.AtSleptMs(s.atMs, [&backend, &record, &queued, e = s.event] {
+            const std::size_t before = platform::TheEventQueue().Size();
+            backend.Push(e);
+            if (platform::TheEventQueue().Size() > before) {
+                ++queued;
+            } else {
+                ++record.merged;
+            }
+        });
+    }
     backend.AtSleptMs(endMs, [&backend] { backend.SetKey(platform::ScanCodeEscape, true); });
 
-    Record record;
     // The game runs inside its constructor: the observer reads it from its storage.
     alignas(PuzzleGame) std::byte storage[sizeof(PuzzleGame)];
-    long long pushed = 0, seenChanges = -1;
+    long long seenChanges = -1;
     backend.OnEveryCopy([&](int) {
         if (backend.VisibleChanges() != seenChanges) {
             seenChanges = backend.VisibleChanges();
             record.pages.push_back({backend.SleptMilliseconds(), Digest(backend.VisiblePage())});
         }
-        // Events pushed so far, less those still queued, were taken.
-        pushed = 0;
-        for (const Scheduled& s : script) pushed += s.atMs <= backend.SleptMilliseconds();
-        const auto taken = static_cast<std::size_t>(pushed) - platform::TheEventQueue().Size();
+        // Events queued so far, less those still queued, were taken.
+        const std::size_t taken = queued - platform::TheEventQueue().Size();
         if (taken == record.states.size()) return;
         const PuzzleGame& g = *std::launder(reinterpret_cast<PuzzleGame*>(storage));
         record.states.push_back({g.cells, g.startCells, g.won, g.hoverBlock, g.hoverCenterX, g.hoverCenterY,
@@ -226,7 +239,11 @@ TEST(IdleWait, ChangesNoPageAndNoStateOfSeededSessions) {
         const Record plain = Play(script, session.End(), false);
         const Record waiting = Play(script, session.End(), true);
 
-        ASSERT_EQ(waiting.states.size(), script.size()) << "every event taken";
+        // Moves that came onto a queued move merged into it, the same ones in both runs.
+        ASSERT_EQ(waiting.states.size() + static_cast<std::size_t>(waiting.merged), script.size())
+            << "every event taken or merged";
+        ASSERT_EQ(plain.merged, waiting.merged);
+        EXPECT_GT(waiting.merged, 0) << "no move of the session merged";
         ASSERT_EQ(plain.states.size(), waiting.states.size());
         for (std::size_t i = 0; i < plain.states.size(); ++i) {
             ASSERT_TRUE(plain.states[i] == waiting.states[i]) << "state after event " << i;
@@ -243,8 +260,8 @@ TEST(IdleWait, ChangesNoPageAndNoStateOfSeededSessions) {
         EXPECT_EQ(waiting.turnSleeps, plain.turnSleeps);
         EXPECT_GT(waiting.turnSleeps, 0);
         EXPECT_EQ(waiting.turnSleeps % harness::TurnFrames, 0);
-        std::printf("session %u: %zu events, %zu pages, %d copies plain, %d waiting\n", seed, script.size(),
-                    plain.pages.size(), plain.copies, waiting.copies);
+        std::printf("session %u: %zu events (%lld merged), %zu pages, %d copies plain, %d waiting\n", seed,
+                    script.size(), waiting.merged, plain.pages.size(), plain.copies, waiting.copies);
         EXPECT_LT(waiting.passSleeps * 4, plain.passSleeps) << waiting.passSleeps << " passes against " << plain.passSleeps;
         EXPECT_GT(waiting.repeated, 0);
         EXPECT_GT(waiting.damaged, 0);

@@ -2,7 +2,8 @@
 """The window icon's build tool takes the icon files and refuses anything else with a
 message naming the file, status 1 and no output left behind: a file that is no PNG, one
 cut short, one with a damaged check value, one that is not 8-bit RGBA, one whose pixel
-data is short.
+data is short, one with a palette (a critical chunk the form has not), one larger than an
+icon.
 Usage: check_window_icon_tool.py TOOL ICON.png WORK_DIR
 """
 
@@ -29,15 +30,17 @@ def main():
     # The header's body: width, height, depth, colour type, compression, filter, interlace.
     width, height = struct.unpack(">II", good[16:24])
 
-    def png(depth=8, colour=6, rows=height):
-        header = chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, 0))
-        data = zlib.compress(b"".join(b"\0" + bytes(4 * width) for _ in range(rows)))
-        return signature + header + chunk(b"IDAT", data) + chunk(b"IEND", b"")
+    def png(depth=8, colour=6, size=(width, height), rows=None, extra=b""):
+        wide, high = size
+        header = chunk(b"IHDR", struct.pack(">IIBBBBB", wide, high, depth, colour, 0, 0, 0))
+        data = zlib.compress(b"".join(b"\0" + bytes(4 * wide) for _ in range(high if rows is None else rows)))
+        return signature + header + extra + chunk(b"IDAT", data) + chunk(b"IEND", b"")
 
     damaged = bytearray(good)
     damaged[28] ^= 0x01  # the header's interlace byte: its check value no longer matches
     cases = {"text": b"This is text", "cut short": good[:60], "damaged": bytes(damaged),
-             "16-bit": png(depth=16), "grey": png(colour=0), "short data": png(rows=height - 1)}
+             "16-bit": png(depth=16), "grey": png(colour=0), "short data": png(rows=height - 1),
+             "palette": png(extra=chunk(b"PLTE", bytes(3))), "too wide for an icon": png(size=(1025, 1))}
     failures = []
     done = subprocess.run([tool, out, icon], capture_output=True, text=True)
     if done.returncode != 0 or not os.path.exists(out):

@@ -117,7 +117,8 @@ void SweepAllPairs(const char* name, int firstWeight, int lastWeight, Kernel ker
 TEST(BlitKernel, AlphaRowMatchesTheFormulaForEveryAlphaAndPair) {
     for (const Weights weights : {Weights::Uniform, Weights::Staggered}) {
         SweepAllPairs(
-            "AlphaBlendRow", 0, 255, [](std::uint32_t* t, const std::uint32_t* s, int) { AlphaBlendRow(t, s, 256); },
+            "chosen alpha blend", 0, 255,
+            [](std::uint32_t* t, const std::uint32_t* s, int) { ChosenRowKernels().alphaBlend(t, s, 256); },
             weights);
         SweepAllPairs(
             "AlphaBlendRowReference", 0, 255,
@@ -128,8 +129,9 @@ TEST(BlitKernel, AlphaRowMatchesTheFormulaForEveryAlphaAndPair) {
 TEST(BlitKernel, BlendRowMatchesTheFormulaForEveryLevelAndPair) {
     // Weight = level + 1 for levels 0..255. No source of the sweep is mask-coloured: its red
     // and blue add up to 255.
-    SweepAllPairs("BlendRow", 1, 256,
-                  [](std::uint32_t* t, const std::uint32_t* s, int w) { BlendRow(t, s, 256, w); });
+    SweepAllPairs("chosen blend", 1, 256, [](std::uint32_t* t, const std::uint32_t* s, int w) {
+        ChosenRowKernels().blend(t, s, 256, w);
+    });
     SweepAllPairs("BlendRowReference", 1, 256,
                   [](std::uint32_t* t, const std::uint32_t* s, int w) { BlendRowReference(t, s, 256, w); });
 }
@@ -232,7 +234,7 @@ TEST(BlitKernel, AlphaKernelsMatchTheReferenceWhereRunsOfEveryKindMeet) {
         const char* name;
         void (*row)(std::uint32_t*, const std::uint32_t*, int);
     };
-    std::vector<Kernel> kernels = {{"chosen", AlphaBlendRow}};
+    std::vector<Kernel> kernels = {{"chosen", ChosenRowKernels().alphaBlend}};
 #if defined(__x86_64__)
     kernels.push_back({"AlphaBlendRowSse2", AlphaBlendRowSse2});
     if (CpuHasAvx2()) kernels.push_back({"AlphaBlendRowAvx2", AlphaBlendRowAvx2});
@@ -303,7 +305,8 @@ TEST(BlitKernel, FillsWriteExactlyTheirPixelsFromEveryOffset) {
             };
             check("rows, chosen",
                   [](std::uint32_t* t, int n) { FillRows(t, Pitch * 4, n, Rows, 0x12345678u); });
-            check("one row, chosen", [](std::uint32_t* t, int n) { FillRow(t, n, 0x12345678u); });
+            check("one row, chosen",
+                  [](std::uint32_t* t, int n) { ChosenRowKernels().fill(t, n, 0x12345678u); });
 #if defined(__x86_64__)
             check("one row, SSE2", [](std::uint32_t* t, int n) { FillRowSse2(t, n, 0x12345678u); });
             if (CpuHasAvx2()) {

@@ -33,12 +33,24 @@ TEST(Screen, OpensTwoBlackPagesWithPageZeroShown) {
     EXPECT_EQ(info.depth, 32);
     EXPECT_EQ(info.bytesPerPixel, 4);
     EXPECT_EQ(info.pitch, 960);
+    EXPECT_EQ(info.refreshRate, 0);  // unknown until the backend is told one
     for (std::uint32_t pixel : backend.VisiblePage()) ASSERT_EQ(pixel, 0xFF000000u);
     std::uint32_t* page0 = ScreenPointer();
     SetWorkPage(1);
     std::uint32_t* page1 = ScreenPointer();
     EXPECT_NE(page0, page1);
     for (int i = 0; i < 240 * 290; ++i) ASSERT_EQ(page1[i], 0xFF000000u);
+}
+
+TEST(Screen, InformationCarriesTheBackendsRefreshRateAndName) {
+    HeadlessBackend backend;
+    backend.SetRefreshRate(75);
+    EXPECT_EQ(GetScreenInfo().refreshRate, 0);  // no screen, nothing to tell
+    OpenScreen(240, 290);
+    EXPECT_EQ(GetScreenInfo().refreshRate, 75);
+    EXPECT_STREQ(GetScreenInfo().driverName, "headless");
+    backend.SetRefreshRate(0);
+    EXPECT_EQ(GetScreenInfo().refreshRate, 0);  // unknown
 }
 
 TEST(Screen, ViewBoundsClearAndPageCopy) {

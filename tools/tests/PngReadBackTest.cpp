@@ -1,6 +1,8 @@
-// The PNG reader that compares committed icons with fresh ones by their pixels: every row
-// filter undone to values worked out by hand, the generator's own files read back, the
-// same pixels found whatever deflate made of them, and damaged files refused.
+// The tools' PNG reader, which compares committed icons with fresh ones by their pixels and
+// feeds the window icon's build tool: every row filter undone to values worked out by
+// hand, the generator's own files read back, the same pixels found whatever deflate made of
+// them, damaged files and critical chunks it does not know refused, the caller's size
+// limit kept.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -11,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/PictureFiles.h"
+#include "tools/Pictures.h"
+#include "tools/png/Png.h"
 
 namespace pictures {
 namespace {
@@ -43,6 +46,8 @@ struct PngParts {
     std::uint8_t colourType = 6;
     Bytes rows;  // each row's filter byte, then its filtered bytes
     int level = 9;
+    std::string extraType = {};  // a chunk between the header and the data, when not empty
+    Bytes extraBody = {};
 };
 
 Bytes MakePng(const PngParts& parts) {
@@ -52,6 +57,7 @@ Bytes MakePng(const PngParts& parts) {
     PutBe32(header, parts.height);
     header.insert(header.end(), {8, parts.colourType, 0, 0, 0});
     PutChunk(out, "IHDR", header);
+    if (!parts.extraType.empty()) PutChunk(out, parts.extraType, parts.extraBody);
     uLongf size = compressBound(static_cast<uLong>(parts.rows.size()));
     Bytes data(size);
     EXPECT_EQ(
@@ -151,8 +157,32 @@ TEST(PngReadBack, DamagedFilesAreRefused) {
         {"more data than the rows hold", MakePng({.width = 1, .height = 3, .rows = TwoRows(1)})},
         {"unknown filter", MakePng({.rows = unknownFilter})},
         {"zero width", MakePng({.width = 0, .rows = TwoRows(1)})},
+        {"wider than the limit", MakePng({.width = PngMaxSide + 1, .rows = TwoRows(1)})},
+        // Critical chunks (upper-case first letter) change what the pixels mean.
+        {"a palette", MakePng({.rows = TwoRows(1), .extraType = "PLTE", .extraBody = {0, 0, 0}})},
+        {"a second header", MakePng({.rows = TwoRows(1),
+                                     .extraType = "IHDR",
+                                     .extraBody = {0, 0, 0, 1, 0, 0, 0, 1, 8, 6, 0, 0, 0}})},
+        {"an unknown critical chunk", MakePng({.rows = TwoRows(1), .extraType = "ABCD", .extraBody = {1}})},
     };
     for (const auto& c : cases) EXPECT_THROW(DecodePng(c.file), std::runtime_error) << c.what;
+}
+
+TEST(PngReadBack, AncillaryChunksAreSkipped) {
+    const Bytes plain = MakePng({.rows = TwoRows(2)});
+    const Bytes withText = MakePng({.rows = TwoRows(2), .extraType = "tEXt", .extraBody = {'a', 0, 'b'}});
+    EXPECT_EQ(DecodePng(withText).rgba, DecodePng(plain).rgba);
+}
+
+TEST(PngReadBack, TheCallersSideLimitHoldsEachWay) {
+    // Files of transparent black rows, each under filter 0.
+    const auto blank = [](std::uint32_t width, std::uint32_t height) {
+        return MakePng({.width = width, .height = height, .rows = Bytes((width * 4 + 1) * height, 0)});
+    };
+    EXPECT_EQ(DecodePng(blank(2, 2), 2).rgba, Bytes(16, 0));
+    EXPECT_THROW(DecodePng(blank(3, 2), 2), std::runtime_error);
+    EXPECT_THROW(DecodePng(blank(2, 3), 2), std::runtime_error);
+    EXPECT_EQ(DecodePng(blank(3, 2)).width, 3);
 }
 
 }  // namespace
