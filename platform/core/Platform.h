@@ -20,6 +20,10 @@
 //  - A main-loop pass draws as a function of the program's state and the platform's
 //    answers, and that state changes only through the events the program takes and the
 //    answers that carry news (Sleep).
+//  - Through Xwayland, the window's position is read with a button held only to move the
+//    window: that read hands the drag to the compositor (GetWindowPosition).
+// And where it does more than the bare rules: a move queued behind a move not yet taken
+// merges into it (PollEvent).
 #pragma once
 
 #include <cstdint>
@@ -61,7 +65,10 @@ constexpr std::uint32_t DoubleClickMs = 249;
 // Times are a millisecond clock that wraps at 2^32.
 std::int32_t ClassifyPress(std::uint32_t previousPressMs, std::uint32_t nowMs, bool hadPreviousPress);
 
-// Takes the oldest queued event into `event`; false (and `event` untouched) when empty.
+// Takes the oldest queued event into `event`; false (and `event` untouched) when empty. A
+// move pushed while the newest queued event is a move not yet taken merges into it: its x
+// and y become the latest, its dx and dy the sums (wrapping at 32 bits), so a pointer faster
+// than one event a pass loses no movement and pushes no press out of the queue.
 bool PollEvent(InputEvent& event);
 
 // Queues an event from a backend; thread-safe.
@@ -151,7 +158,9 @@ void Clear();
 void PageCopy();
 
 // Desktop position of the window's top-left corner. Both drop pointer motion that the
-// window system has not yet queued; moving the window produces no move events.
+// window system has not yet queued; moving the window produces no move events. Through
+// Xwayland a drag is handed to the compositor, and a read with a button held hands it over
+// already (the caller then moves its window; the checked build stops one that does not).
 void GetWindowPosition(int& x, int& y);
 void SetWindowPosition(int x, int y);
 

@@ -230,7 +230,10 @@ bool SdlX11Backend::ServeRequest() {
                 // handed move from where the pointer is when asked leaves out all the pointer
                 // did before, and under load the server may answer only after it moved on.
                 // (The program reads its position only to move its window.)
-                if (movesRefused_ && handedButton_ == 0 && HeldButton() != 0) HandOver(HeldButton());
+                if (movesRefused_ && handedButton_ == 0 && HeldButton() != 0) {
+                    HandOver(HeldButton());
+                    work.handedOver = true;
+                }
                 // The server's answer, not SDL's idea: under a compositor that placed the
                 // window itself the two differ.
                 if (!RealPosition(display_, xWindow_, work.a, work.b))

@@ -59,7 +59,7 @@ void SdlX11Backend::Wake() {
 SdlX11Backend::Request SdlX11Backend::Call(RequestKind kind, int a, int b) {
     std::unique_lock<std::mutex> hold(requestLock_);
     if (!threadServing_) return {};
-    request_ = Request{kind, a, b, false, false, {}};
+    request_ = Request{kind, a, b, false, false, false, {}};
     Wake();
     requestChanged_.wait(hold, [this] { return request_.done || !threadServing_; });
     Request result = std::move(request_);
@@ -93,9 +93,11 @@ void SdlX11Backend::GetWindowPosition(int& x, int& y) {
     const Request result = Call(RequestKind::GetPosition);
     x = result.ok ? result.a : 0;
     y = result.ok ? result.b : 0;
+    readHandedOver_ = readHandedOver_ || result.handedOver;
 }
 
 void SdlX11Backend::SetWindowPosition(int x, int y) {
+    readHandedOver_ = false;
     bool quick = false;
     {
         std::lock_guard<std::mutex> hold(requestLock_);
@@ -112,6 +114,21 @@ void SdlX11Backend::SetWindowPosition(int x, int y) {
         return;
     }
     Call(RequestKind::SetPosition, x, y);
+}
+
+// Through Xwayland a read of the position with a button held hands the drag over, which only
+// a caller that then moves its window means (Platform.h): the checked build holds it to that.
+void SdlX11Backend::PageCopied() {
+#if TUMBLIX_CHECKED
+    if (readHandedOver_) {
+        std::fprintf(stderr,
+                     "tumblix checked build: the window's position was read with a button held through Xwayland, "
+                     "which hands the drag to the window manager, and no move of the window followed in that pass\n");
+        std::fflush(stderr);
+        std::abort();
+    }
+#endif
+    readHandedOver_ = false;
 }
 
 bool SdlX11Backend::KeyDown(int scanCode) {

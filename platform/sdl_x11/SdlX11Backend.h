@@ -71,6 +71,7 @@ public:
     void VisibleRowsChanged(int firstRow, int lastRow) override;  // page lock held
     void GetWindowPosition(int& x, int& y) override;
     void SetWindowPosition(int x, int y) override;
+    void PageCopied() override;
     bool KeyDown(int scanCode) override;
     void Sleep(int milliseconds) override;
     void SleepUntilInput(int milliseconds, std::uint64_t seen) override;
@@ -88,6 +89,7 @@ private:
         // opened window's refresh rate in `a`.
         int a = 0;
         int b = 0;
+        bool handedOver = false;  // out: the position read handed a drag to the window manager
         bool done = false;
         bool ok = false;
         std::string error;
@@ -95,6 +97,9 @@ private:
 
     // Main thread (SdlX11Backend.cpp).
     Request Call(RequestKind kind, int a = 0, int b = 0);
+    // A position read that handed the drag over, with no move of the window after it yet
+    // (main thread).
+    bool readHandedOver_ = false;
     void Wake();
 
     // Platform thread (PlatformThread.cpp).
