@@ -45,9 +45,10 @@ bool SameLogs(const std::vector<LoggedCall>& a, const std::vector<LoggedCall>& b
 }
 
 struct ImageCheck {
-    std::uint64_t digest = 0;
-    bool open = true;             // noted; the writes may still come
-    std::uint64_t checkedAt = 0;  // the page copy count when last compared
+    std::vector<std::uint8_t> kept;  // its header and pixel memory as the last change left them
+    std::uint64_t digest = 0;        // of `kept`: what the pass logs say of the image
+    bool open = true;                // noted; the writes may still come
+    std::uint64_t checkedAt = 0;     // the page copy count when last compared
 };
 
 struct Checked {
@@ -144,12 +145,33 @@ std::uint64_t Digest(const std::uint8_t* bytes, std::size_t size) {
     return h;
 }
 
+std::size_t PixelMemory(const ImageBuffer* image) {
+    return MadeByCreateImage(image) ? ImageCapacity(image)
+                                    : static_cast<std::size_t>(image->height) * static_cast<std::size_t>(image->pitch);
+}
+
 std::uint64_t ImageDigest(const ImageBuffer* image) {
-    const auto* header = reinterpret_cast<const std::uint8_t*>(image);
-    const std::size_t bytes = MadeByCreateImage(image) ? ImageCapacity(image)
-                                                       : static_cast<std::size_t>(image->height) *
-                                                             static_cast<std::size_t>(image->pitch);
-    return Digest(header, ImageHeaderSize) ^ Digest(PixelBytes(image), bytes) * 3;
+    return Digest(reinterpret_cast<const std::uint8_t*>(image), ImageHeaderSize) ^
+           Digest(PixelBytes(image), PixelMemory(image)) * 3;
+}
+
+// The image as it is now becomes what it is compared with: a copy, compared at its uses
+// at the speed of a memory compare, and digested once for the pass logs.
+void Keep(ImageCheck& check, const ImageBuffer* image, std::uint64_t copies) {
+    const std::size_t pixels = PixelMemory(image);
+    check.kept.resize(ImageHeaderSize + pixels);
+    std::memcpy(check.kept.data(), image, ImageHeaderSize);
+    std::memcpy(check.kept.data() + ImageHeaderSize, PixelBytes(image), pixels);
+    check.digest = ImageDigest(image);
+    check.open = false;
+    check.checkedAt = copies;
+}
+
+bool Unchanged(const ImageCheck& check, const ImageBuffer* image) {
+    const std::size_t pixels = PixelMemory(image);
+    return check.kept.size() == ImageHeaderSize + pixels &&
+           std::memcmp(check.kept.data(), image, ImageHeaderSize) == 0 &&
+           std::memcmp(check.kept.data() + ImageHeaderSize, PixelBytes(image), pixels) == 0;
 }
 
 // The pages may be written only while the platform writes them or a pointer is out.
@@ -234,6 +256,7 @@ void DrawShadow() {
 
 // The first pixel where `page` and `shadow` differ, or -1.
 long long FirstDifference(const std::uint32_t* page, const std::vector<std::uint32_t>& shadow) {
+    if (std::memcmp(page, shadow.data(), shadow.size() * 4) == 0) return -1;
     for (std::size_t i = 0; i < shadow.size(); ++i) {
         if (page[i] != shadow[i]) return static_cast<long long>(i);
     }
@@ -389,13 +412,11 @@ void CheckedImageUse(const ImageBuffer* image, bool) {
     Checked& c = State();
     ImageCheck& check = c.images[image];
     if (check.open) {
-        check.digest = ImageDigest(image);
-        check.open = false;
-        check.checkedAt = c.copies;
+        Keep(check, image, c.copies);
         return;
     }
     if (check.checkedAt == c.copies) return;  // once a pass is enough: the page compare sees the rest
-    if (ImageDigest(image) != check.digest) {
+    if (!Unchanged(check, image)) {
         char line[200];
         std::snprintf(line, sizeof line,
                       "the image %dx%d at %p changed without a change note (its rows were written without "
@@ -409,10 +430,7 @@ void CheckedImageUse(const ImageBuffer* image, bool) {
 void CheckedImageDrawn(const ImageBuffer* image) {
     if (!MadeByCreateImage(image)) return;
     Checked& c = State();
-    ImageCheck& check = c.images[image];
-    check.digest = ImageDigest(image);
-    check.open = false;
-    check.checkedAt = c.copies;
+    Keep(c.images[image], image, c.copies);
 }
 
 void CheckedImageNoted(const ImageBuffer* image) {
@@ -440,9 +458,7 @@ void CheckedCallBoundary() {
         if (image == nullptr) continue;
         auto found = c.images.find(image);
         if (found == c.images.end() || !found->second.open) continue;
-        found->second.digest = ImageDigest(image);
-        found->second.open = false;
-        found->second.checkedAt = c.copies;
+        Keep(found->second, image, c.copies);
     }
     c.openImages.clear();
 }

@@ -13,8 +13,9 @@
 //   so a write through a pointer kept past its use stops the program where it writes
 //   (within a pass drawn as it comes the pages stay writable until its page copy, whose
 //   compare then sees such a write).
-// - Each image keeps a digest, taken at its first use after each change note: an image
-//   whose pixels or header changed without a note stops the program at its next use.
+// - Each image keeps a copy of its bytes (and their digest), taken at its first use after
+//   each change note: an image whose pixels or header changed without a note stops the
+//   program at its next use.
 // - Before the idle wait keeps a page up, one more pass runs: if it shows another page,
 //   or would not wait again, with no input come in between, the program stops.
 // Without TUMBLIX_CHECKED every hook here is empty. Main thread only.
