@@ -65,8 +65,12 @@ struct Checked {
     // and logs the same calls draws the same plain page, which the shadow holds already.
     std::vector<LoggedCall> lastLog;
     std::vector<std::unique_ptr<char[]>> lastLogTexts;
-    std::vector<std::uint32_t> start;
+    std::vector<std::uint32_t> start;  // taken when the first call is carried out on the shadow
+    bool startTaken = false;
     int startPage = 0;
+    // The pages were made writable since the last page copy: only then can they differ
+    // from what they were when last compared.
+    bool pagesTouched = true;
     bool recordEnded = false;
     PassRecord::Outcome outcome = PassRecord::Outcome::Whole;
     Damage damage;
@@ -88,6 +92,39 @@ struct Checked {
 Checked& State() {
     static Checked checked;
     return checked;
+}
+
+// The checks' own compares and copies of whole pages and images, left out of a thread
+// sanitizer's watch: it would check every byte of them for each pass, at a cost that holds
+// up the game in the end-to-end tests. They read memory that only this thread writes (the
+// shadows, the images; the visible page, which the platform thread only reads).
+__attribute__((no_sanitize("thread"))) bool SameMemory(const void* a, const void* b, std::size_t bytes) {
+    const auto* x = static_cast<const std::uint8_t*>(a);
+    const auto* y = static_cast<const std::uint8_t*>(b);
+    std::uint64_t differ = 0;
+    std::size_t i = 0;
+    for (; i + 64 <= bytes; i += 64) {
+        for (std::size_t k = 0; k < 64; k += 8) {
+            std::uint64_t u, v;
+            std::memcpy(&u, x + i + k, 8);
+            std::memcpy(&v, y + i + k, 8);
+            differ |= u ^ v;
+        }
+        if (differ != 0) return false;
+    }
+    for (; i < bytes; ++i) differ |= x[i] ^ y[i];
+    return differ == 0;
+}
+
+__attribute__((no_sanitize("thread"))) void CopyMemory(void* to, const void* from, std::size_t bytes) {
+    auto* t = static_cast<std::uint8_t*>(to);
+    const auto* f = static_cast<const std::uint8_t*>(from);
+    for (std::size_t i = 0; i < bytes; ++i) t[i] = f[i];
+}
+
+void CopyPixels(std::vector<std::uint32_t>& to, const std::uint32_t* from, std::size_t count) {
+    to.resize(count);
+    CopyMemory(to.data(), from, count * 4);
 }
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -127,7 +164,7 @@ std::string Describe(std::size_t index, const LoggedCall& c) {
     return text;
 }
 
-std::uint64_t Digest(const std::uint8_t* bytes, std::size_t size) {
+__attribute__((no_sanitize("thread"))) std::uint64_t Digest(const std::uint8_t* bytes, std::size_t size) {
     // Four lanes, so that the multiplications overlap; every byte counts.
     std::uint64_t lanes[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
                               0x27D4EB2F165667C5ull};
@@ -160,8 +197,8 @@ std::uint64_t ImageDigest(const ImageBuffer* image) {
 void Keep(ImageCheck& check, const ImageBuffer* image, std::uint64_t copies) {
     const std::size_t pixels = PixelMemory(image);
     check.kept.resize(ImageHeaderSize + pixels);
-    std::memcpy(check.kept.data(), image, ImageHeaderSize);
-    std::memcpy(check.kept.data() + ImageHeaderSize, PixelBytes(image), pixels);
+    CopyMemory(check.kept.data(), image, ImageHeaderSize);
+    CopyMemory(check.kept.data() + ImageHeaderSize, PixelBytes(image), pixels);
     check.digest = ImageDigest(image);
     check.open = false;
     check.checkedAt = copies;
@@ -170,8 +207,8 @@ void Keep(ImageCheck& check, const ImageBuffer* image, std::uint64_t copies) {
 bool Unchanged(const ImageCheck& check, const ImageBuffer* image) {
     const std::size_t pixels = PixelMemory(image);
     return check.kept.size() == ImageHeaderSize + pixels &&
-           std::memcmp(check.kept.data(), image, ImageHeaderSize) == 0 &&
-           std::memcmp(check.kept.data() + ImageHeaderSize, PixelBytes(image), pixels) == 0;
+           SameMemory(check.kept.data(), image, ImageHeaderSize) &&
+           SameMemory(check.kept.data() + ImageHeaderSize, PixelBytes(image), pixels);
 }
 
 // The pages may be written only while the platform writes them or a pointer is out.
@@ -238,7 +275,7 @@ void StartLog() {
     c.logTexts.clear();
     c.drawn = 0;
     c.wholeLog = true;
-    c.start = c.shadow[s.workPage];
+    c.startTaken = false;
     c.startPage = s.workPage;
     c.recordEnded = false;
 }
@@ -247,6 +284,10 @@ void StartLog() {
 void DrawShadow() {
     Checked& c = State();
     const Screen& s = TheScreen();
+    if (c.drawn < c.log.size() && !c.startTaken) {
+        CopyPixels(c.start, c.shadow[s.workPage].data(), c.shadow[s.workPage].size());
+        c.startTaken = true;
+    }
     for (; c.drawn < c.log.size(); ++c.drawn) {
         const LoggedCall& call = c.log[c.drawn];
         if (!Empty(call.view.clip))
@@ -256,7 +297,7 @@ void DrawShadow() {
 
 // The first pixel where `page` and `shadow` differ, or -1.
 long long FirstDifference(const std::uint32_t* page, const std::vector<std::uint32_t>& shadow) {
-    if (std::memcmp(page, shadow.data(), shadow.size() * 4) == 0) return -1;
+    if (SameMemory(page, shadow.data(), shadow.size() * 4)) return -1;
     for (std::size_t i = 0; i < shadow.size(); ++i) {
         if (page[i] != shadow[i]) return static_cast<long long>(i);
     }
@@ -276,7 +317,8 @@ long long FirstDifference(const std::uint32_t* page, const std::vector<std::uint
                   c.shadow[pageIndex][static_cast<std::size_t>(at)]);
     std::string report = head;
     if (pageIndex == c.startPage) {
-        std::vector<std::uint32_t> chosen = c.start, plain = c.start;
+        const std::vector<std::uint32_t>& start = c.startTaken ? c.start : c.shadow[c.startPage];
+        std::vector<std::uint32_t> chosen = start, plain = start;
         for (std::size_t i = 0; i < c.log.size(); ++i) {
             const LoggedCall& call = c.log[i];
             if (Empty(call.view.clip)) continue;
@@ -335,9 +377,10 @@ void CheckedScreenOpened() {
     const Screen& s = TheScreen();
     InstallFaultReport();
     c.screen = true;
+    c.pagesTouched = true;
     c.width = s.width;
     c.height = s.height;
-    for (int k = 0; k < 2; ++k) c.shadow[k].assign(s.pages[k].begin(), s.pages[k].end());
+    for (int k = 0; k < 2; ++k) CopyPixels(c.shadow[k], s.pages[k].data(), s.pages[k].size());
     // A wait being checked stays checked: a pass that opens the screen again must show the
     // same page after it as well.
     StartLog();
@@ -391,6 +434,7 @@ void CheckedPointerOut() {
     if (!c.screen || c.pointerOut) return;
     CheckedPageRead();
     c.pointerOut = true;
+    c.pagesTouched = true;
     Protect(true);
 }
 
@@ -400,7 +444,7 @@ void CheckedPointerBack() {
     c.pointerOut = false;
     // The caller's raw writes are its own: the shadow takes them as they are.
     const Screen& s = TheScreen();
-    for (int k = 0; k < 2; ++k) c.shadow[k].assign(s.pages[k].begin(), s.pages[k].end());
+    for (int k = 0; k < 2; ++k) CopyPixels(c.shadow[k], s.pages[k].data(), s.pages[k].size());
     StartLog();
     c.wholeLog = false;
     if (!Writable()) Protect(false);
@@ -476,23 +520,29 @@ void CheckedPageCopied() {
     const Screen& s = TheScreen();
     const bool clearsFirst = !c.log.empty() && c.log.front().call.Op() == DrawOp::Clear &&
                              c.log.front().view.clip == ClipRect{0, 0, c.width - 1, c.height - 1};
-    if (!(c.drawn == 0 && c.wholeLog && clearsFirst && c.startPage == s.workPage && SameLogs(c.log, c.lastLog)))
-        DrawShadow();
-    // The plain page copy.
-    if (s.workPage != 0 && !Empty(s.view)) {
-        for (int y = s.view.y1; y <= s.view.y2; ++y) {
-            const std::size_t at = static_cast<std::size_t>(y) * c.width + s.view.x1;
-            std::memcpy(c.shadow[0].data() + at, c.shadow[s.workPage].data() + at,
-                        static_cast<std::size_t>(s.view.x2 - s.view.x1 + 1) * 4);
+    const bool sameAsLast =
+        c.drawn == 0 && c.wholeLog && clearsFirst && c.startPage == s.workPage && SameLogs(c.log, c.lastLog);
+    if (!sameAsLast) DrawShadow();
+    // A pass that drew what the last one drew, with the pages read-only all along: the shadows
+    // and the pages are as they were at the last compare, which found them equal.
+    if (!sameAsLast || c.pagesTouched || s.view != ClipRect{0, 0, c.width - 1, c.height - 1}) {
+        // The plain page copy.
+        if (s.workPage != 0 && !Empty(s.view)) {
+            for (int y = s.view.y1; y <= s.view.y2; ++y) {
+                const std::size_t at = static_cast<std::size_t>(y) * c.width + s.view.x1;
+                CopyMemory(c.shadow[0].data() + at, c.shadow[s.workPage].data() + at,
+                           static_cast<std::size_t>(s.view.x2 - s.view.x1 + 1) * 4);
+            }
         }
+        CompareWithShadow("at a page copy", s.workPage);
+        if (s.workPage != 0) CompareWithShadow("at a page copy", 0);
     }
-    CompareWithShadow("at a page copy", s.workPage);
-    if (s.workPage != 0) CompareWithShadow("at a page copy", 0);
     if (c.verifying) {
         c.verifying = false;
         // Input between the two passes makes the second one free to differ.
         if (!TheEventQueue().PushedAfter(c.verifyGeneration)) {
-            if (c.shadow[0] != c.keptUp)
+            if (c.keptUp.size() != c.shadow[0].size() ||
+                !SameMemory(c.keptUp.data(), c.shadow[0].data(), c.keptUp.size() * 4))
                 Fail("the idle wait would have kept up a page that the next pass, with no input come in between, "
                      "no longer shows: the program's drawing changed without an event or a platform answer that "
                      "carries news (clock, random draws, window position)");
@@ -504,6 +554,7 @@ void CheckedPageCopied() {
         c.openUntilCopy = false;
         if (!Writable()) Protect(false);
     }
+    c.pagesTouched = Writable();
     c.lastLog.swap(c.log);
     c.lastLogTexts.swap(c.logTexts);
     StartLog();
@@ -529,7 +580,7 @@ bool CheckedIdleWait(bool armed, std::uint64_t generation) {
     c.verified = false;
     c.verifying = true;
     c.verifyGeneration = generation;
-    c.keptUp = c.shadow[0];
+    CopyPixels(c.keptUp, c.shadow[0].data(), c.shadow[0].size());
     return false;
 }
 
@@ -538,6 +589,7 @@ void CheckedPagesDrawnUntilCopy() {
     if (!c.screen || c.openUntilCopy) return;
     if (!Writable()) Protect(true);
     c.openUntilCopy = true;
+    c.pagesTouched = true;
 }
 
 bool CheckedRepeats(std::uint64_t w0, std::uint64_t w1, std::uint64_t w2, std::uint64_t w3, std::uint64_t w4,
@@ -562,6 +614,7 @@ CheckedPageWrite::CheckedPageWrite() {
     Checked& c = State();
     if (c.screen && !Writable()) Protect(true);
     ++c.writeDepth;
+    c.pagesTouched = true;
 }
 
 CheckedPageWrite::~CheckedPageWrite() {

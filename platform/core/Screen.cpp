@@ -294,30 +294,30 @@ void PageCopy() {
     PassRecord& record = ThePassRecord();
     // A record is carried out for a page copy of the whole page only.
     if (record.Recording() && s.view != WholePage(s)) DrawOutPassRecord();
-    {
-        CheckedPageWrite write;
-        if (record.Recording()) {
-            Damage damage;
-            bool drawn = false;
-            const PassRecord::Outcome outcome = record.End(damage, drawn);
-            if (outcome == PassRecord::Outcome::Damaged) {
-                CopyDamage(s, *backend, record, damage);
-            } else if (outcome == PassRecord::Outcome::Whole) {
-                if (!drawn) record.Replay(WorkPage(s), WholePage(s));
-                std::lock_guard<std::mutex> hold(PageLock());
-                CopyChangedRows(s, *backend, s.view, nullptr);
-            }
-            CheckedRecordEnded(outcome, damage);
-        } else if (Empty(s.view)) {
-            // Nothing to copy.
-        } else if (s.workPage == 0) {
-            // Drawing went straight onto the visible page, which cannot tell what is new.
-            std::lock_guard<std::mutex> hold(PageLock());
-            backend->VisibleRowsChanged(s.view.y1, s.view.y2);
-        } else {
+    if (record.Recording()) {
+        Damage damage;
+        bool drawn = false;
+        const PassRecord::Outcome outcome = record.End(damage, drawn);
+        if (outcome == PassRecord::Outcome::Damaged) {
+            CheckedPageWrite write;
+            CopyDamage(s, *backend, record, damage);
+        } else if (outcome == PassRecord::Outcome::Whole) {
+            CheckedPageWrite write;
+            if (!drawn) record.Replay(WorkPage(s), WholePage(s));
             std::lock_guard<std::mutex> hold(PageLock());
             CopyChangedRows(s, *backend, s.view, nullptr);
         }
+        CheckedRecordEnded(outcome, damage);
+    } else if (Empty(s.view)) {
+        // Nothing to copy.
+    } else if (s.workPage == 0) {
+        // Drawing went straight onto the visible page, which cannot tell what is new.
+        std::lock_guard<std::mutex> hold(PageLock());
+        backend->VisibleRowsChanged(s.view.y1, s.view.y2);
+    } else {
+        CheckedPageWrite write;
+        std::lock_guard<std::mutex> hold(PageLock());
+        CopyChangedRows(s, *backend, s.view, nullptr);
     }
     CheckedPageCopied();
     NotePageCopy();
