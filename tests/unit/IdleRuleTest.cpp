@@ -69,8 +69,12 @@ void WritePicture(const std::string& path, std::uint8_t red) {
     layout.width = 4;
     layout.height = 4;
     for (int y = 0; y < 4; ++y) {
-        std::vector<std::uint8_t> row;
-        for (int x = 0; x < 4; ++x) row.insert(row.end(), {0x20, 0x40, red});
+        std::vector<std::uint8_t> row(12);  // blue, green, red for each pixel
+        for (std::size_t i = 0; i < row.size(); i += 3) {
+            row[i] = 0x20;
+            row[i + 1] = 0x40;
+            row[i + 2] = red;
+        }
         layout.rows.push_back(row);
     }
     bmptest::WriteFile(path, bmptest::MakeBmp(layout));
