@@ -269,7 +269,8 @@ class VisiblePageDrawingTest(unittest.TestCase):
             # Each move redraws the page under the presenting thread's reads.
             for step in range(40):
                 server.mousemove(info["x"] + 100 + step, info["y"] + 120)
-            demo.wait_for_line("move 139 120 1 0")
+            # Moves that queue up behind one another arrive merged, their steps summed.
+            demo.wait_for_line(r"move 139 120 \d+ 0")
             expected = on_desktop(expected_picture(), info["x"], info["y"])
             expected.update(on_desktop(marker_at(139, 120), info["x"], info["y"]))
             server.wait_for_pixels(expected)
