@@ -323,7 +323,8 @@ void SdlX11Backend::TranslateKey(const SDL_KeyboardEvent& key) {
     const bool down = key.type == SDL_KEYDOWN;
     keys_[static_cast<std::size_t>(code)].store(down);
     if (key.repeat != 0) return;  // a held key is one press
-    PushEvent({down ? EventKeyDown : EventKeyUp, code, 0, 0, 0});
+    // Counted before it is queued: a sleep the program starts on taking this press must
+    // not be ended by the press itself.
     if (down) {
         {
             std::lock_guard<std::mutex> hold(keyLock_);
@@ -331,6 +332,7 @@ void SdlX11Backend::TranslateKey(const SDL_KeyboardEvent& key) {
         }
         keyPressed_.notify_all();
     }
+    PushEvent({down ? EventKeyDown : EventKeyUp, code, 0, 0, 0});
 }
 
 }  // namespace platform
